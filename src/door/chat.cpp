@@ -1,0 +1,60 @@
+#include "door/chat.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "door/door_session.h"
+#include "door/key_input.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+namespace {
+constexpr std::int64_t kQuitWaitSeconds = 4;
+}
+
+void chat_mode() {
+    DoorSession& s = door_session;
+    s.in_chat = true;
+    char saved[sizeof s.current_line];
+    std::memcpy(saved, s.current_line, sizeof saved);
+    std::int64_t t0 = platform.clock->now();
+
+    new_line();
+    new_line();
+    door_println("%sChat Mode Engaged - %s%s%s is here.", ColorCode(15).text, ColorCode(11).text,
+                 s.sysop_name, ColorCode(15).text);
+    new_line();
+    new_line();
+
+    while (s.in_chat && !s.session_ended) {
+        std::string line = chat_line_input();
+        if (::strcasecmp(line.c_str(), "/quitchat") == 0) {
+            std::int64_t entered = platform.clock->now();
+            bool key_came = false;
+            while (platform.clock->now() - entered < kQuitWaitSeconds) {
+                if (key_waiting()) {
+                    key_came = true;
+                    break;
+                }
+                if (s.session_ended) break;
+                std::int64_t ms = platform.clock->now_ms();
+                platform.console->wait_for_key(static_cast<int>(1000 - (ms % 1000 + 1000) % 1000));
+            }
+            if (!key_came && !key_waiting()) s.in_chat = false;
+        }
+    }
+
+    s.in_chat = false;
+    door_println("%sChat Mode Disengaged.", ColorCode(15).text);
+    new_line();
+    door_printf("%s", saved);
+    std::memcpy(s.current_line, saved, sizeof saved);
+    s.seconds_left += static_cast<double>(platform.clock->now() - t0);
+}
+
+}  // namespace vane

@@ -1,0 +1,75 @@
+// The caller's session: the host's chain file and the run-time state.
+#pragma once
+
+#include <cstdint>
+
+namespace vane {
+
+struct DoorSession {
+    // From the chain file.
+    std::int16_t user_number = 0;
+    char handle[33] = {};
+    char real_name[31] = {};
+    char callsign[9] = {};
+    std::uint16_t age = 0;
+    char gender = 0;
+    double gold = 0;
+    char last_on[9] = {};
+    std::int16_t screen_width = 0;
+    std::int16_t screen_lines = 0;
+    std::int16_t security_level = 0;
+    std::int16_t is_sysop = 0;
+    std::int16_t is_cosysop = 0;
+    std::int16_t ansi = 0;
+    std::int16_t remote = 0;
+    double seconds_left = 0;
+    char gfiles_directory[81] = {};
+    char data_directory[81] = {};
+    char sysop_log_path[81] = {};
+    char connect_rate[81] = {};
+    std::int16_t com_port = 0;
+    char bbs_name[81] = {};
+    char sysop_name[81] = {};
+    std::int32_t logon_time = 0;
+    std::int32_t time_on = 0;
+    std::int32_t uploaded_kb = 0;
+    std::int16_t uploaded_files = 0;
+    std::int32_t downloaded_kb = 0;
+    std::int16_t downloaded_files = 0;
+    char line_format[5] = {};
+    std::uint16_t com_speed = 0;
+    std::int16_t net_node = 0;
+
+    // Run-time state.
+    bool session_ended = false;
+    bool in_chat = false;
+    bool caller_record_loaded = false;
+    char current_line[512] = {};
+};
+
+extern DoorSession door_session;
+
+// Reads and parses the chain file at `path` into door_session.
+// Returns 0, or -1 when the file cannot be opened.
+int read_chain_file(const char* path);
+
+// Builds the session from the program's arguments (argv[1] is the chain
+// file). Returns 0 when the session is ready, 1 when the chain file could
+// not be opened ("Cant't open %s" has then been written).
+int start_session(int argc, char** argv);
+
+// Ends the caller's session: from now on output is dropped and every wait
+// returns at once. Set at most once; never cleared.
+void end_session();
+
+// The standard decimal conversion of the text files: leading blanks and a
+// sign allowed, stops at the first non-digit, 0 without digits.
+long parse_integer(const char* text);
+
+// Copies at most `capacity` characters of `src` into `dst` and terminates
+// it. REQUIRES: dst holds capacity + 1 bytes.
+void copy_text(char* dst, const char* src, std::size_t capacity);
+
+void reset_door_session();
+
+}  // namespace vane

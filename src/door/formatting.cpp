@@ -1,0 +1,115 @@
+#include "door/formatting.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace vane {
+
+namespace {
+char duration_buffer[48];
+}
+
+char* proper_case(char* text) {
+    for (std::size_t i = 0; text[i] != '\0'; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool word_start = i == 0 || text[i - 1] == ' ';
+        text[i] = static_cast<char>(word_start ? std::toupper(c) : std::tolower(c));
+    }
+    return text;
+}
+
+std::string group_thousands(const std::string& digits) {
+    if (digits.size() < 4) return digits;
+    std::string out;
+    std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+char* format_count(std::uint32_t value, char* out) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
+    std::string grouped = group_thousands(digits);
+    std::memcpy(out, grouped.c_str(), grouped.size() + 1);
+    return out;
+}
+
+char* clock_text(char* out, std::uint16_t minutes, bool am_pm) {
+    int m = minutes % 60;
+    int h = minutes / 60;
+    const char* suffix = "";
+    if (am_pm) {
+        suffix = "am";
+        if (h >= 12) {
+            suffix = "pm";
+            h -= 12;
+        }
+        if (h == 0) h = 12;
+    }
+    std::snprintf(out, 12, "%2d:%02d %s", h, m, suffix);
+    return out;
+}
+
+char* time_since_text(char* out, std::int32_t stored) {
+    if (stored <= 0) {
+        std::strcpy(out, " - NEVER - ");
+        return out;
+    }
+    std::int64_t now = platform.clock->now();
+    if (now <= stored) {
+        std::strcpy(out, "Time corrupted");
+        return out;
+    }
+    long e = static_cast<long>(now - stored);
+    long days = e / 86400;
+    e %= 86400;
+    long hours = e / 3600;
+    e %= 3600;
+    long minutes = e / 60;
+    long seconds = e % 60;
+    std::snprintf(out, 40, "%ld days %2ld:%02ld:%02ld", days, hours, minutes, seconds);
+    return out;
+}
+
+const char* duration_text(std::int32_t seconds) {
+    if (seconds <= 0) {
+        std::strcpy(duration_buffer, " - NEVER - ");
+        return duration_buffer;
+    }
+    long e = seconds;
+    long days = e / 86400;
+    e %= 86400;
+    long hours = e / 3600;
+    e %= 3600;
+    long minutes = e / 60;
+    long secs = e % 60;
+    if (days != 0)
+        std::snprintf(duration_buffer, sizeof duration_buffer, "%ld days %02ld:%02ld:%02ld", days, hours, minutes, secs);
+    else
+        std::snprintf(duration_buffer, sizeof duration_buffer, "%02ld:%02ld:%02ld", hours, minutes, secs);
+    return duration_buffer;
+}
+
+std::string name_with_number(char* name, std::uint16_t number) {
+    proper_case(name);
+    char buf[300];
+    std::snprintf(buf, sizeof buf, "%s #%u", name, static_cast<unsigned>(number));
+    std::string out(buf);
+    if (out.size() > 254) out.resize(254);
+    return out;
+}
+
+void delete_chars(char* text, std::size_t pos, std::size_t count) {
+    for (std::size_t i = pos;; ++i) {
+        text[i] = text[i + count];
+        if (text[i] == '\0') break;
+    }
+}
+
+}  // namespace vane

@@ -1,0 +1,162 @@
+#include "door/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "door/door_session.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+bool user_colours_active = false;
+CallerColours caller_colours;
+
+namespace {
+
+constexpr std::uint8_t kSlotAttributes[8] = {7, 14, 11, 13, 79, 2, 137, 4};
+constexpr std::size_t kLineCapacity = sizeof(DoorSession::current_line) - 1;
+
+// Formats into a 512-byte buffer, as the door kit's formatters do. Text
+// beyond the buffer is cut.
+[[gnu::format(printf, 2, 0)]] void format_into(char (&buf)[512], const char* format, va_list ap) {
+    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    if (n < 0) buf[0] = '\0';
+}
+
+}  // namespace
+
+char* color_code(std::uint8_t attr, char* buf) {
+    buf[0] = '\0';
+    if (door_session.ansi == 0 || attr == 0 || attr == 128) return buf;
+    const char* map = user_colours_active ? "04261537" : "01234567";
+    char f = map[attr & 7];
+    char b = map[(attr >> 4) & 7];
+    std::snprintf(buf, 16, "\x1b[0%s%s;3%c;4%cm", (attr & 8) ? ";1" : "", (attr & 128) ? ";5" : "", f, b);
+    return buf;
+}
+
+void door_put(const char* text) {
+    if (door_session.session_ended) return;
+    Console* console = platform.console;
+    char* line = door_session.current_line;
+    // Runs of ordinary bytes are handed to the console in one piece; the
+    // console collects them until the next wait.
+    const char* run = text;
+    for (const char* p = text; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\r') {
+            console->write_caller(run, static_cast<std::size_t>(p - run + 1));
+            run = p + 1;
+            line[0] = '\0';
+            set_color(0);
+            continue;
+        }
+        std::size_t len = std::strlen(line);
+        if (c == '\b') {
+            if (len > 0) line[len - 1] = '\0';
+        } else if (c == 27 || c >= 32) {
+            // A line longer than the record keeps its first 511 characters.
+            if (len < kLineCapacity) {
+                line[len] = static_cast<char>(c);
+                line[len + 1] = '\0';
+            }
+        }
+    }
+    if (*run != '\0') console->write_caller(run, std::strlen(run));
+}
+
+void door_printf(const char* format, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    format_into(buf, format, ap);
+    va_end(ap);
+    door_put(buf);
+}
+
+void door_println(const char* format, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    format_into(buf, format, ap);
+    va_end(ap);
+    char colour[16];
+    color_code(7, colour);
+    std::size_t len = std::strlen(buf);
+    std::size_t room = sizeof buf - 1 - std::strlen(colour) - 2;
+    if (len > room) buf[room] = '\0';
+    std::strcat(buf, colour);
+    std::strcat(buf, "\r\n");
+    door_put(buf);
+}
+
+void new_line() { door_printf("\r\n"); }
+
+void clear_screen() {
+    if (door_session.ansi != 0)
+        door_printf("\x1b[2J");
+    else
+        door_printf("\x0c");
+}
+
+void draw_input_field(unsigned width) {
+    if (door_session.ansi == 0) return;
+    unsigned n = width > 79 ? 79 : width;
+    char spaces[80];
+    std::memset(spaces, ' ', n);
+    spaces[n] = '\0';
+    door_printf("%s%s\x1b[%uD", ColorCode(79).text, spaces, n);
+    if (std::strlen(door_session.current_line) > n) door_session.current_line[n] = '\0';
+}
+
+void set_color(std::int16_t slot) {
+    char buf[16];
+    if (door_session.caller_record_loaded) {
+        // Slots 0 to 9 exist in the record; any other slot has no colour.
+        std::uint8_t attr = 0;
+        if (slot >= 0 && slot < 10)
+            attr = (caller_colours.status_flags & 2) ? caller_colours.color_table[slot]
+                                                     : caller_colours.mono_table[slot];
+        user_colours_active = true;
+        color_code(attr, buf);
+        user_colours_active = false;
+        door_printf("%s", buf);
+        return;
+    }
+    if (slot < 0 || slot > 7) return;
+    door_printf("%s", color_code(kSlotAttributes[slot], buf));
+}
+
+char* center_text(char* text) {
+    if (text[0] == 0x02) std::memmove(text, text + 1, std::strlen(text));
+    int len = static_cast<int>(std::strlen(text));
+    int visible = len;
+    for (int i = 0; i < len; ++i) {
+        if (text[i] == 0x03) {
+            visible -= 2;
+            ++i;
+        } else if (text[i] == 27) {
+            int j = i;
+            while (j < len && text[j] != 'm') ++j;
+            int seq = (j < len ? j + 1 : len) - i;
+            visible -= seq;
+            i = i + seq - 1;
+        }
+    }
+    int width = door_session.screen_width;
+    if (visible < width) {
+        int pad = (width - visible) / 2;
+        if (pad > 41) pad = 41;
+        std::memmove(text + pad, text, static_cast<std::size_t>(len) + 1);
+        std::memset(text, ' ', static_cast<std::size_t>(pad));
+    }
+    return text;
+}
+
+void reset_output_state() {
+    user_colours_active = false;
+    caller_colours = {};
+}
+
+}  // namespace vane

@@ -1,0 +1,64 @@
+// Colours and output: every byte the caller sees passes through door_put.
+//
+// Escape sequences VANE sends (ESC is the byte 27), all only when the
+// caller's terminal takes ANSI (`ansi` of the chain file):
+//   ESC [ 0 ; a ; 3f ; 4b m   colour: reset, then bold (a = 1) and/or
+//                             blink (a = 5) when set, foreground digit f,
+//                             background digit b (see color_code)
+//   ESC [ 2 J                 clear the screen (form feed 12 without ANSI)
+//   ESC [ n D                 cursor back n columns (input fields, the
+//                             pause prompt)
+// Without ANSI: form feed (12) for the clear-screen, "\b \b" to erase.
+// Other control bytes sent: CR LF line ends, backspace 8, bell 7.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vane {
+
+// The caller's own colours, copied from the user record when it is read:
+// colour slots use color_table when bit value 2 of status_flags is set,
+// else mono_table. Attributes are in PC order.
+struct CallerColours {
+    std::uint8_t color_table[10] = {};
+    std::uint8_t mono_table[10] = {};
+    std::uint16_t status_flags = 0;
+};
+extern CallerColours caller_colours;
+
+// True only while set_color emits a colour from the caller's own tables,
+// whose attributes are in PC order.
+extern bool user_colours_active;
+
+// The escape sequence of colour attribute `attr` in `buf` (at least 16
+// bytes), or an empty text when none is due; returns buf.
+char* color_code(std::uint8_t attr, char* buf);
+
+// Writes the text to the caller and keeps current_line. Drops everything
+// once the session has ended.
+void door_put(const char* text);
+
+// Formats into a 512-byte buffer and passes it to door_put.
+[[gnu::format(printf, 1, 2)]] void door_printf(const char* format, ...);
+// As door_printf, then the sequence of attribute 7 and CR LF.
+[[gnu::format(printf, 1, 2)]] void door_println(const char* format, ...);
+
+void new_line();
+void clear_screen();
+void draw_input_field(unsigned width);
+void set_color(std::int16_t slot);
+// Centres the text in place on the caller's screen width.
+// REQUIRES: the buffer has room for up to 41 more characters.
+char* center_text(char* text);
+
+// The colour sequence of an attribute as a temporary, for use as a "%s"
+// argument: door_println("%sHello", ColorCode(10).text).
+struct ColorCode {
+    explicit ColorCode(std::uint8_t attr) { color_code(attr, text); }
+    char text[16];
+};
+
+void reset_output_state();
+
+}  // namespace vane

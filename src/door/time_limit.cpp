@@ -1,0 +1,52 @@
+#include "door/time_limit.h"
+
+#include <cstdio>
+
+#include "door/door_session.h"
+#include "door/output.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+namespace {
+char time_buffer[80];
+}
+
+double time_left() {
+    LocalTime lt = local_now();
+    std::int32_t now = lt.hour * 3600 + lt.minute * 60 + lt.second;
+    if (now + 60 < door_session.logon_time) door_session.logon_time -= 86400;
+    return door_session.seconds_left + door_session.time_on -
+           static_cast<double>(now - door_session.logon_time);
+}
+
+const char* time_text(double seconds) {
+    if (seconds < 0) seconds += 86400;
+    long s = static_cast<long>(seconds);
+    long hours = s / 3600;
+    s -= hours * 3600;
+    long minutes = s / 60;
+    s -= minutes * 60;
+    std::snprintf(time_buffer, sizeof time_buffer, "%.2ld:%.2ld:%.2ld", hours, minutes, s);
+    return time_buffer;
+}
+
+void check_time_limit() {
+    if (door_session.in_chat) return;
+    if (time_left() < 0) {
+        new_line();
+        door_println("Time Expired.");
+        end_session();
+    }
+}
+
+void time_prompt() {
+    if (door_session.session_ended) return;
+    check_time_limit();
+    if (time_left() < 120) door_println("%sTime is running short...", ColorCode(137).text);
+    door_printf("%s[%s%s%s] ", ColorCode(11).text, ColorCode(10).text, time_text(time_left()),
+                ColorCode(11).text);
+    if (time_left() < 0) end_session();
+}
+
+}  // namespace vane

@@ -1,0 +1,166 @@
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vane {
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name matches `component` without regard to case,
+// or an empty string.
+std::string find_case_insensitive(const std::string& dir, const std::string& component) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return {};
+    std::string found;
+    while (struct dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, component.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string dos_resolve(const char* name) {
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (path.empty() || exists(path)) return path;
+
+    std::string result;
+    std::size_t pos = 0;
+    if (path[0] == '/') {
+        result = "/";
+        pos = 1;
+    }
+    bool matching = true;
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string component = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (component.empty()) continue;
+        std::string dir = result;
+        std::string next = component;
+        if (matching && component != "." && component != ".." &&
+            !exists(dir + component)) {
+            std::string found = find_case_insensitive(dir, component);
+            if (!found.empty())
+                next = found;
+            else
+                matching = false;
+        }
+        result += next;
+        if (slash < path.size()) result += '/';
+    }
+    return result;
+}
+
+std::string dos_join(const char* dir, const char* name) {
+    std::string out(dir);
+    if (!out.empty() && out.back() != '/' && out.back() != '\\') out += '/';
+    out += name;
+    return out;
+}
+
+std::FILE* dos_open(const char* name, const char* mode) {
+    return std::fopen(dos_resolve(name).c_str(), mode);
+}
+
+bool text_read_line(std::FILE* f, char* buf, int limit) {
+    int n = 0;
+    bool any = false;
+    while (n < limit) {
+        int c = std::getc(f);
+        if (c == EOF) break;
+        any = true;
+        if (c == '\r') {
+            int next = std::getc(f);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next != EOF) {
+                std::ungetc(next, f);
+            }
+        }
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    return any;
+}
+
+bool dos_file_time(std::FILE* f, std::uint16_t* date, std::uint16_t* time) {
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0) return false;
+    LocalTime lt = platform.clock->local(static_cast<std::int64_t>(st.st_mtime));
+    int year = lt.year < 1980 ? 0 : lt.year - 1980;
+    if (year > 127) year = 127;
+    *date = static_cast<std::uint16_t>((year << 9) | (lt.month << 5) | lt.day);
+    *time = static_cast<std::uint16_t>((lt.hour << 11) | (lt.minute << 5) | (lt.second / 2));
+    return true;
+}
+
+long file_length(std::FILE* f) {
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+bool write_file_atomically(const char* name, const void* bytes, std::size_t n) {
+    std::string target = dos_resolve(name);
+    std::string tmp = target + ".tmp." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* p = static_cast<const char*>(bytes);
+    std::size_t left = n;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    struct stat st;
+    if (ok && ::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = ".";
+    std::size_t slash = target.rfind('/');
+    if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace vane

@@ -1,0 +1,60 @@
+#include "session/program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "door/door_session.h"
+#include "door/output.h"
+#include "door/sysop_log.h"
+#include "door/time_limit.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+char program_title[41] = {};
+
+namespace {
+constexpr const char* kVersion = "v3.00";
+}
+
+void show_banner(const char* title) {
+    char line[128];
+    copy_text(line, title, 80);
+    center_text(line);
+    door_println("%s%s", ColorCode(15).text, line);
+}
+
+void returning_line() {
+    sysop_log("");
+    new_line();
+    door_println("%sReturning to %s%s%s...%s", ColorCode(10).text, ColorCode(15).text, door_session.bbs_name,
+                 ColorCode(10).text, ColorCode(7).text);
+}
+
+int run_program(int argc, char** argv) {
+    if (argc != 2) {
+        char usage[600];
+        int n = std::snprintf(usage, sizeof usage, "Usage: %s [path to BBS drop file]\n", argc > 0 ? argv[0] : "vane");
+        if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
+        platform.console->write_caller(usage, static_cast<std::size_t>(n));
+        platform.console->flush();
+        return 1;
+    }
+    if (start_session(argc, argv) != 0) return 1;
+    program_title[0] = '\0';
+    std::snprintf(program_title, sizeof program_title, "VANE %s", kVersion);
+    clear_screen();
+    check_time_limit();
+    char banner[41];
+    std::snprintf(banner, sizeof banner, "Weathervane %s", kVersion);
+    show_banner(banner);
+    // STAGES: options, host files, caller record, greeting, start-up report,
+    // information screens.
+    returning_line();
+    platform.console->flush();
+    return 0;
+}
+
+void reset_program_title() { program_title[0] = '\0'; }
+
+}  // namespace vane
