@@ -1,0 +1,82 @@
+#include "door/formatting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/fake_platform.h"
+
+namespace vane {
+namespace {
+
+TEST(Formatting, ProperCase) {
+    const char* cases[][2] = {
+        {"jOHN  smith", "John  Smith"}, {"o'neil", "O'neil"}, {"JOHN SMITH", "John Smith"}, {"", ""}};
+    for (auto& c : cases) {
+        char buf[32];
+        std::strcpy(buf, c[0]);
+        EXPECT_STREQ(proper_case(buf), c[1]);
+    }
+}
+
+TEST(Formatting, GroupThousandsAndFormatCount) {
+    EXPECT_EQ(group_thousands("100"), "100");
+    EXPECT_EQ(group_thousands("1234"), "1,234");
+    EXPECT_EQ(group_thousands("100000"), "100,000");
+    EXPECT_EQ(group_thousands("1234567"), "1,234,567");
+    char buf[16];
+    EXPECT_STREQ(format_count(1000, buf), "1,000");
+    EXPECT_STREQ(format_count(4294967295u, buf), "4,294,967,295");
+    EXPECT_STREQ(format_count(0, buf), "0");
+}
+
+TEST(Formatting, ClockText) {
+    struct Case {
+        std::uint16_t minutes;
+        bool am_pm;
+        const char* text;
+    } cases[] = {
+        {785, true, " 1:05 pm"}, {785, false, "13:05 "}, {0, true, "12:00 am"},
+        {720, true, "12:00 pm"}, {59, false, " 0:59 "},  {1439, true, "11:59 pm"},
+    };
+    for (const Case& c : cases) {
+        char buf[16];
+        EXPECT_STREQ(clock_text(buf, c.minutes, c.am_pm), c.text) << c.minutes;
+    }
+}
+
+TEST(Formatting, TimeSinceText) {
+    test::FakePlatform fake;
+    fake.clock.set(1000000);
+    char buf[48];
+    EXPECT_STREQ(time_since_text(buf, 0), " - NEVER - ");
+    EXPECT_STREQ(time_since_text(buf, -5), " - NEVER - ");
+    EXPECT_STREQ(time_since_text(buf, 1000000), "Time corrupted");
+    EXPECT_STREQ(time_since_text(buf, 1000001), "Time corrupted");
+    EXPECT_STREQ(time_since_text(buf, 1000000 - 59), "0 days  0:00:59");
+    EXPECT_STREQ(time_since_text(buf, 1000000 - (2 * 86400 + 3 * 3600 + 4 * 60 + 5)), "2 days  3:04:05");
+    EXPECT_STREQ(time_since_text(buf, 1000000 - (11 * 3600)), "0 days 11:00:00");
+}
+
+TEST(Formatting, DurationText) {
+    EXPECT_STREQ(duration_text(0), " - NEVER - ");
+    EXPECT_STREQ(duration_text(-1), " - NEVER - ");
+    EXPECT_STREQ(duration_text(59), "00:00:59");
+    EXPECT_STREQ(duration_text(86400), "1 days 00:00:00");
+    EXPECT_STREQ(duration_text(3725), "01:02:05");
+    EXPECT_STREQ(duration_text(2 * 86400 + 61), "2 days 00:01:01");
+}
+
+TEST(Formatting, NameWithNumberAndDeleteChars) {
+    char name[32] = "JOHN SMITH";
+    EXPECT_EQ(name_with_number(name, 12), "John Smith #12");
+    EXPECT_STREQ(name, "John Smith");
+    char text[] = "abcdef";
+    delete_chars(text, 1, 2);
+    EXPECT_STREQ(text, "adef");
+    delete_chars(text, 0, 4);
+    EXPECT_STREQ(text, "");
+}
+
+}  // namespace
+}  // namespace vane

@@ -1,0 +1,85 @@
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace vane {
+namespace {
+
+TEST(DosFiles, NamesResolveWithoutRegardToCase) {
+    test::TempDir dir;
+    dir.write("config.dat", "c");
+    dir.write("data/user.lst", "u");
+    dir.write("Data2/ZLog.Dat", "z");
+    EXPECT_EQ(dos_resolve("CONFIG.DAT"), "config.dat");
+    EXPECT_EQ(dos_resolve("DATA\\USER.LST"), "data/user.lst");
+    EXPECT_EQ(dos_resolve("DATA/USER.LST"), "data/user.lst");
+    EXPECT_EQ(dos_resolve((dir.path() + "/DATA2/ZLOG.DAT").c_str()), dir.path() + "/Data2/ZLog.Dat");
+    // A file to be created keeps its name; a matching directory is found.
+    EXPECT_EQ(dos_resolve("VANELAST.DAT"), "VANELAST.DAT");
+    EXPECT_EQ(dos_resolve("DATA/NEW.DAT"), "data/NEW.DAT");
+    // An exact match wins over a case-insensitive one.
+    dir.write("CONFIG.DAT", "C");
+    EXPECT_EQ(dos_resolve("CONFIG.DAT"), "CONFIG.DAT");
+}
+
+TEST(DosFiles, JoinPutsExactlyOneSeparator) {
+    EXPECT_EQ(dos_join("data", "STATUS.DAT"), "data/STATUS.DAT");
+    EXPECT_EQ(dos_join("data/", "STATUS.DAT"), "data/STATUS.DAT");
+    EXPECT_EQ(dos_join("C:\\WWIV\\DATA\\", "STATUS.DAT"), "C:\\WWIV\\DATA\\STATUS.DAT");
+    EXPECT_EQ(dos_join("", "STATUS.DAT"), "STATUS.DAT");
+}
+
+TEST(DosFiles, TextLinesArriveAsDosTextModeGivesThem) {
+    test::TempDir dir;
+    std::string long_line(300, 'a');
+    dir.write("t.txt", "one\r\ntwo\nthree\rfour\r\n" + long_line + "\r\nlast");
+    std::FILE* f = dos_open("T.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[255];
+    std::vector<std::string> got;
+    while (text_read_line(f, buf, 254)) got.emplace_back(buf);
+    std::fclose(f);
+    std::vector<std::string> expected = {"one\n", "two\n", "three\rfour\n", std::string(254, 'a'),
+                                         std::string(46, 'a') + "\n", "last"};
+    EXPECT_EQ(got, expected);
+}
+
+TEST(DosFiles, FileTimeInTwoSecondSteps) {
+    test::TempDir dir;
+    test::FakePlatform fake;
+    dir.write("news.txt", "x");
+    // 1994-01-05 13:45:31 UTC; the fake clock's local time is UTC.
+    struct timespec times[2] = {{757777531, 0}, {757777531, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "news.txt", times, 0), 0);
+    std::FILE* f = dos_open("NEWS.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    std::uint16_t date = 0, time = 0;
+    ASSERT_TRUE(dos_file_time(f, &date, &time));
+    std::fclose(f);
+    EXPECT_EQ(date, ((1994 - 1980) << 9) | (1 << 5) | 5);
+    EXPECT_EQ(time, (13 << 11) | (45 << 5) | 15);
+}
+
+TEST(DosFiles, AtomicWriteReplacesWholeAndKeepsTheMode) {
+    test::TempDir dir;
+    dir.write("vanebull.dat", "old");
+    ::chmod("vanebull.dat", 0640);
+    ASSERT_TRUE(write_file_atomically("VANEBULL.DAT", "new bytes", 9));
+    EXPECT_EQ(dir.read("vanebull.dat"), "new bytes");
+    EXPECT_FALSE(dir.exists("VANEBULL.DAT") && dos_resolve("VANEBULL.DAT") == "VANEBULL.DAT");
+    struct stat st;
+    ASSERT_EQ(::stat("vanebull.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(write_file_atomically("NODIR/X.DAT", "x", 1));
+}
+
+}  // namespace
+}  // namespace vane
