@@ -1,0 +1,304 @@
+#include "bulletins/bulletin_maintenance.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bulletins/bulletin_file.h"
+#include "door/door_session.h"
+#include "door/key_input.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "door/sysop_log.h"
+#include "door/time_limit.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+namespace {
+
+struct Colours {
+    ColorCode a2{2}, a10{10}, a11{11}, a13{13}, a15{15};
+};
+
+int lowest_unused_slot() {
+    for (int s = 0; s < kBulletinSlots; ++s)
+        if (!bulletin_used(bulletin_table[s])) return s;
+    return -1;
+}
+
+// A text confirmed by the sysop replaces a field as strcpy would: the
+// text and its NUL, the rest of the field's bytes as they were.
+template <std::size_t N>
+void set_text(char (&field)[N], const char* text) {
+    copy_text(field, text, N - 1);
+}
+
+// The slot-number prompt of delete, insert and modify ("<question>
+// (Q=QUIT)? "). Returns the number typed (its absolute value), or 0 when
+// the operation is to leave: 'Q', nothing, 0 or an ended session.
+int ask_slot_number(const char* question, bool line_first) {
+    Colours c;
+    char answer[4];
+    int n = 0;
+    for (;;) {
+        if (line_first) new_line();
+        time_prompt();
+        door_printf("%s%s %s(Q=QUIT)%s? ", c.a11.text, question, c.a15.text, c.a11.text);
+        line_input(answer, 3, true, true);
+        new_line();
+        bool listing = std::strchr(answer, '?') != nullptr;
+        if (listing) list_bulletin_slots();
+        n = static_cast<int>(std::labs(parse_integer(answer)));
+        if (door_session.session_ended) break;
+        bool quit = std::strchr(answer, 'Q') != nullptr;
+        if (!quit && n > kBulletinSlots) continue;
+        if (listing) continue;
+        break;
+    }
+    if (std::strchr(answer, 'Q') != nullptr) return 0;
+    return n;
+}
+
+// The prompt of a text field ("<label>: "), its input field and the line
+// typed into `out`.
+// REQUIRES: out holds width + 1 bytes.
+void ask_text(const char* label, unsigned width, bool upper_case, char* out) {
+    Colours c;
+    door_printf("%s%s%s: ", c.a15.text, label, c.a10.text);
+    draw_input_field(width);
+    line_input(out, static_cast<std::uint16_t>(width), upper_case, true);
+}
+
+// "text?" and the sysop's yes.
+bool confirm(const char* text) {
+    door_printf("%s%s? ", ColorCode(11).text, text);
+    return ask_yes();
+}
+
+}  // namespace
+
+void default_bulletin_date(char* out) {
+    LocalTime today = platform.clock->local(platform.clock->now());
+    auto two_digits = [](int v) { return static_cast<unsigned>(v) % 100u; };
+    std::snprintf(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day), two_digits(today.year));
+}
+
+void list_bulletin_slots() {
+    Colours c;
+    clear_screen();
+    for (int s = 0; s < kBulletinSlots; s += 2) {
+        const BulletinEntry& left = bulletin_table[s];
+        const BulletinEntry& right = bulletin_table[s + 1];
+        door_println("%s[%s%2d%s]%s %-34.34s %s[%s%2d%s]%s %-34.34s", c.a2.text, c.a15.text, s + 1, c.a2.text,
+                     c.a10.text, bulletin_used(left) ? left.title : "...Unused Slot...", c.a2.text, c.a15.text,
+                     s + 2, c.a2.text, c.a10.text, bulletin_used(right) ? right.title : "...Unused Slot...");
+    }
+}
+
+void edit_bulletin(std::uint16_t slot) {
+    int index = slot;
+    if (slot == FIRST_FREE_SLOT) {
+        index = lowest_unused_slot();
+        if (index < 0) return;
+    }
+    if (index < 0 || index >= kBulletinSlots) return;
+    BulletinEntry& e = bulletin_table[index];
+    auto now = static_cast<std::uint32_t>(platform.clock->now());
+    char today[9];
+    default_bulletin_date(today);
+    if (!bulletin_used(e)) {
+        e.path[0] = '\0';
+        set_text(e.date, today);
+        e.stamp = now;
+        e.required = 0;
+        e.min_sl = 0;
+        e.max_sl = 255;
+        e.ar = 0;
+    }
+
+    Colours c;
+    bool changed = false;
+    std::uint8_t key = 0;
+    do {
+        char ar_letter[2] = {};
+        for (int bit = 15; bit >= 0; --bit) {
+            if (e.ar & (1u << bit)) {
+                ar_letter[0] = static_cast<char>('A' + bit);
+                break;
+            }
+        }
+        new_line();
+        door_println("%sBulletin #%2d", c.a2.text, index + 1);
+        new_line();
+        door_println("%s[%s1%s]%s Bulletin Title: %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     e.title);
+        door_println("%s[%s2%s]%s Bulletin Path : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     e.path);
+        door_println("%s[%s3%s]%s Bulletin Date : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     e.date);
+        door_println("%s[%s4%s]%s Required Read : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     e.required == 1 ? "Yes" : "No");
+        door_println("%s[%s5%s]%s Read Min. SL  : %s%d", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     e.min_sl);
+        door_println("%s[%s6%s]%s Read Max. SL  : %s%d", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     e.max_sl);
+        door_println("%s[%s7%s]%s Read AR       : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
+                     ar_letter);
+        new_line();
+        door_printf("%sWhich area %s(Q=Quit)%s: ", c.a11.text, c.a15.text, c.a11.text);
+        key = hot_key("1234567Q");
+
+        char text[81];
+        switch (key) {
+            case '1':
+                ask_text("Bulletin title", 60, false, text);
+                if (confirm(text)) {
+                    set_text(e.title, text);
+                    changed = true;
+                }
+                break;
+            case '2':
+                ask_text("Bulletin path/filename", 80, false, text);
+                if (confirm(text)) {
+                    set_text(e.path, text);
+                    changed = true;
+                }
+                break;
+            case '3':
+                ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
+                while (std::strlen(text) != 8 && !door_session.session_ended) {
+                    new_line();
+                    door_println("%sDate format: mm/dd/yy.  Example: 01/07/93", c.a13.text);
+                    new_line();
+                    ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
+                }
+                if (confirm(text)) {
+                    set_text(e.date, text);
+                    e.stamp = static_cast<std::uint32_t>(platform.clock->now());
+                    changed = true;
+                }
+                break;
+            case '4': {
+                bool yes = ask_question("Bulletin required reading? ");
+                // A session that ends during the question leaves the flag.
+                if (!door_session.session_ended) {
+                    e.required = yes ? 1 : 0;
+                    changed = true;
+                }
+                break;
+            }
+            case '5':
+            case '6':
+                ask_text(key == '5' ? "Min. SL to read bulletin" : "Max. SL to read bulletin", 3, false,
+                         text);
+                if (confirm(text)) {
+                    auto level = static_cast<std::uint8_t>(parse_integer(text));
+                    (key == '5' ? e.min_sl : e.max_sl) = level;
+                    changed = true;
+                }
+                break;
+            case '7': {
+                door_printf("%sUser AR required to read%s: ", c.a15.text, c.a10.text);
+                draw_input_field(1);
+                std::uint8_t letter = hot_key("ABCDEFGHIJKLMNOP ");
+                // hot_key answers with its first letter when the session
+                // ends during the wait; that is no choice of the sysop's.
+                if (!door_session.session_ended) {
+                    e.ar = letter == ' ' ? 0 : static_cast<std::uint16_t>(1u << (letter - 'A'));
+                    changed = true;
+                }
+                break;
+            }
+            default: break;
+        }
+        new_line();
+    } while (!door_session.session_ended && key != 'Q');
+    if (changed) save_bulletins();
+}
+
+void delete_bulletin() {
+    int n = ask_slot_number("Which bulletin to delete", false);
+    if (n == 0) return;
+    Colours c;
+    if (!bulletin_used(bulletin_table[n - 1])) {
+        door_println("%sThat bulletin slot unused.", c.a13.text);
+        return;
+    }
+    door_printf("%sDelete %s%s%s? ", c.a11.text, c.a10.text, bulletin_table[n - 1].title, c.a11.text);
+    if (!ask_yes()) return;
+    int s = n;
+    while (s < kBulletinSlots && bulletin_used(bulletin_table[s])) {
+        bulletin_table[s - 1] = bulletin_table[s];
+        ++s;
+    }
+    bulletin_table[s - 1].title[0] = '\0';
+    save_bulletins();
+}
+
+void insert_bulletin() {
+    Colours c;
+    if (!bulletin_used(bulletin_table[0])) {
+        door_println("%sThere are no entries presently.  Creating a new entry.", c.a13.text);
+        edit_bulletin(FIRST_FREE_SLOT);
+        return;
+    }
+    int n = ask_slot_number("Insert bulletin where", false);
+    if (n == 0) return;
+    if (bulletin_used(bulletin_table[kBulletinSlots - 1])) {
+        door_println("%sAll slots are filled.  Delete/Modify an entry.", c.a13.text);
+        return;
+    }
+    if (!ask_question("Are you sure? ")) return;
+    int last = kBulletinSlots - 1;
+    while (last >= 0 && !bulletin_used(bulletin_table[last])) --last;
+    for (int s = last; s >= n - 1; --s) bulletin_table[s + 1] = bulletin_table[s];
+    if (n - 1 <= last) bulletin_table[n - 1].title[0] = '\0';
+    edit_bulletin(FIRST_FREE_SLOT);
+}
+
+void modify_bulletin() {
+    Colours c;
+    int n = ask_slot_number("Which bulletin to modify", true);
+    if (n == 0) return;
+    if (n <= kBulletinSlots && bulletin_used(bulletin_table[n - 1])) {
+        door_printf("%sModify %s%s%s? ", c.a11.text, c.a10.text, bulletin_table[n - 1].title, c.a11.text);
+        if (ask_yes()) edit_bulletin(static_cast<std::uint16_t>(n - 1));
+        return;
+    }
+    if (ask_question("That bulletin slot unused.  Create a new entry? ")) edit_bulletin(FIRST_FREE_SLOT);
+}
+
+void bulletin_maintenance() {
+    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5performed Bulletin/News Maintenance");
+    if (!bulletins_loaded && load_bulletins() == 1) return;
+    Colours c;
+    std::uint8_t key = 0;
+    do {
+        new_line();
+        door_println("%s[%sA%s]%sdd Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        door_println("%s[%sD%s]%selete Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        door_println("%s[%sI%s]%snsert New Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        door_println("%s[%sL%s]%sist Bulletin Entries", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        door_println("%s[%sM%s]%sodify Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        new_line();
+        door_println("%s[%sQ%s]%suit", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        new_line();
+        time_prompt();
+        door_printf("%sYour choice: ", c.a11.text);
+        key = hot_key("ADILMQ");
+        switch (key) {
+            case 'A': edit_bulletin(FIRST_FREE_SLOT); break;
+            case 'D': delete_bulletin(); break;
+            case 'I': insert_bulletin(); break;
+            case 'L':
+                list_bulletin_slots();
+                pause_prompt();
+                break;
+            case 'M': modify_bulletin(); break;
+            default: break;
+        }
+    } while (!door_session.session_ended && key != 'Q');
+}
+
+}  // namespace vane

@@ -1,0 +1,86 @@
+#include "bulletins/last_visit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "bulletins/byte_image.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+LastVisitRecord last_visit_record;
+
+namespace {
+
+// These messages bypass the door output: they are written even after the
+// session has ended, in plain text.
+void write_plain(const char* text) {
+    platform.console->write_caller(text, std::strlen(text));
+    platform.console->flush();
+}
+
+bool store(const LastVisitRecord& record) {
+    LastVisitBytes bytes = encode_last_visit(record);
+    return write_file_atomically(kLastVisitFile, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+LastVisitBytes encode_last_visit(const LastVisitRecord& record) {
+    LastVisitBytes bytes{};
+    byte_image::put_le16(&bytes[0], record.last_caller);
+    byte_image::put_le32(&bytes[2], record.last_visit);
+    return bytes;
+}
+
+LastVisitRecord decode_last_visit(const LastVisitBytes& bytes) {
+    LastVisitRecord record;
+    record.last_caller = byte_image::get_le16(&bytes[0]);
+    record.last_visit = byte_image::get_le32(&bytes[2]);
+    return record;
+}
+
+void load_last_visit_for(std::uint16_t user_number, std::uint32_t last_on_time) {
+    LastVisitRecord& r = last_visit_record;
+    if (std::FILE* f = dos_open(kLastVisitFile, "rb")) {
+        // A short file fills only what it holds; the rest keeps its value.
+        LastVisitBytes bytes = encode_last_visit(r);
+        std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+        (void)n;
+        std::fclose(f);
+        r = decode_last_visit(bytes);
+    } else {
+        LastVisitRecord fresh{user_number, last_on_time};
+        if (store(fresh))
+            r = fresh;
+        else
+            write_plain("Couldn't create VANELAST.DAT!\r\n");
+    }
+    if (r.last_caller != user_number) {
+        r.last_caller = user_number;
+        r.last_visit = last_on_time;
+    }
+}
+
+int save_last_visit() {
+    // The record is only ever rewritten, never created here.
+    std::FILE* f = dos_open(kLastVisitFile, "r+b");
+    if (f == nullptr) {
+        write_plain("Couldn't write to VANELAST.DAT!\r\n");
+        return 0;
+    }
+    std::fclose(f);
+    LastVisitRecord updated = last_visit_record;
+    updated.last_visit = static_cast<std::uint32_t>(platform.clock->now());
+    if (!store(updated)) {
+        write_plain("Couldn't write to VANELAST.DAT!\r\n");
+        return 0;
+    }
+    last_visit_record = updated;
+    return 1;
+}
+
+void reset_last_visit() { last_visit_record = {}; }
+
+}  // namespace vane
