@@ -32,7 +32,7 @@ static_assert(kRequiredAt == kDateAt + sizeof(BulletinEntry::date));
 template <std::size_t N>
 void text_in(char (&field)[N], const BulletinBytes& bytes, std::size_t at) {
     std::memcpy(field, &bytes[at], N);
-    field[N - 1] = '\0';
+    if (std::memchr(field, '\0', N) == nullptr) field[N - 1] = '\0';
 }
 
 template <std::size_t N>
