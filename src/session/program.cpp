@@ -32,13 +32,23 @@ void returning_line() {
 }
 
 int run_program(int argc, char** argv) {
-    if (argc != 2) {
+    // No host names its chain file "--help" or "--version", so both are
+    // taken as the sysop asking, and answered with exit code 0.
+    bool asks_help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        char version[32];
+        int n = std::snprintf(version, sizeof version, "VANE %s\n", kVersion);
+        platform.console->write_caller(version, static_cast<std::size_t>(n));
+        platform.console->flush();
+        return 0;
+    }
+    if (argc != 2 || asks_help) {
         char usage[600];
         int n = std::snprintf(usage, sizeof usage, "Usage: %s [path to BBS drop file]\n", argc > 0 ? argv[0] : "vane");
         if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
         platform.console->write_caller(usage, static_cast<std::size_t>(n));
         platform.console->flush();
-        return 1;
+        return asks_help ? 0 : 1;
     }
     if (start_session(argc, argv) != 0) return 1;
     program_title[0] = '\0';
