@@ -149,7 +149,7 @@ def user_record(number, handle, rng, deleted=False, sl=None, now=None):
 
 def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seconds_left=3600.0,
                logon_time=None, time_on=0, screen_width=80, screen_lines=24, seed=1994,
-               options=None, now=None):
+               options=None, now=None, networks=None):
     rng = random.Random(seed)
     b = Board(root, style)
     os.makedirs(b.root, exist_ok=True)
@@ -210,7 +210,8 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     b.write(("CONFIG.DAT",), cfg)
 
     # Networks: two, each with its CALLOUT.NET, CONTACT.NET and DEAD.NET.
-    nets = [("WWIVnet", "NET1", 4242), ("TestNet Central", "NET2", 77)]
+    # `networks` replaces the list: (name, folder, node) for each entry.
+    nets = networks if networks is not None else [("WWIVnet", "NET1", 4242), ("TestNet Central", "NET2", 77)]
     nd = bytearray()
     for name, folder, node in nets:
         e = bytearray(100)
@@ -309,10 +310,17 @@ def make_network_files(b, now):
         c += r
     b.write(("NET1", "CONTACT.NET"), c)
     b.write(("NET1", "DEAD.NET"), b"x" * 2048)
-    # Network 2: one node with mail, called at any time.
-    b.write(("NET2", "CALLOUT.NET"), "@9 \r\n@10 (8)20\r\n")
+    # Network 2: node 9 may be called at any time; nodes 11 and 12 have call
+    # windows around the board's time of day: 11 from the hour before it to
+    # two hours after it (callable now), 12 from three to five hours after it
+    # (not callable now).
+    hour = time.localtime(now).tm_hour
+    inside = "(%d)%d" % ((hour + 23) % 24, (hour + 2) % 24)
+    outside = "(%d)%d" % ((hour + 3) % 24, (hour + 5) % 24)
+    b.write(("NET2", "CALLOUT.NET"),
+            "@9 \r\n@10 (8)20\r\n@11 %s\r\n@12 %s\r\n" % (inside, outside))
     c = bytearray()
-    for node, pending in [(9, 512), (10, 0)]:
+    for node, pending in [(9, 512), (10, 0), (11, 2048), (12, 777)]:
         r = bytearray(34)
         put16(r, 0, node)
         struct.pack_into("<iii", r, 10, now - 4000, now - 4000, now - 4000)
