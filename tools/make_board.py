@@ -149,7 +149,7 @@ def user_record(number, handle, rng, deleted=False, sl=None, now=None):
 
 def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seconds_left=3600.0,
                logon_time=None, time_on=0, screen_width=80, screen_lines=24, seed=1994,
-               options=None, now=None, networks=None):
+               options=None, now=None, networks=None, news=None, bulletins=None, last_visit=None):
     rng = random.Random(seed)
     b = Board(root, style)
     os.makedirs(b.root, exist_ok=True)
@@ -253,22 +253,28 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     b.write(("VANEGRT.TXT",), b.text_lines(greet))
 
     last_on = time.strftime("%m/%d/%y", time.localtime(now - 86400 * 3))
-    older = time.strftime("%m/%d/%y", time.localtime(now - 86400 * 30))
-    newer = time.strftime("%m/%d/%y", time.localtime(now - 86400))
-    news = ["This line comes before the first section and is never shown.",
-            "~" + newer,
-            "\x02\x031New message bases are open!",
-            "Join the weather-talk echo for forecasts from every node.",
-            "~" + older,
-            "The board moved to a faster machine.",
-            "Thanks to everyone who helped."]
-    b.write(("NEWS.TXT",), b.text_lines(news))
+    # News: sections dated after and before the caller's last logon date of
+    # the user record (news=False: no file; a list: those lines).
+    if news is None:
+        caller_last_on = records[user][174:183].split(b"\0")[0].decode("latin-1")
+        news = sample_news(caller_last_on, now)
+    if news is not False:
+        b.write(("NEWS.TXT",), b.text_lines(news))
 
     for i, title in enumerate(["Rules", "Hours", "Nodes"], start=1):
         lines = ["\x02\x031%s of the board" % title] + [
             "Line %d of bulletin %d: the quick brown fox jumps over the lazy dog." % (k, i)
             for k in range(1, 31)]
         b.write(("BULLETIN", "BULL%d.TXT" % i), b.text_lines(lines))
+
+    # VANEBULL.DAT (bulletins=False: no file; a list of bulletin() dicts:
+    # those slots) and VANELAST.DAT (last_visit=(user number, time)).
+    if bulletins is None:
+        bulletins = sample_bulletins(b, now)
+    if bulletins is not False:
+        b.write(("VANEBULL.DAT",), bulletin_file(bulletins))
+    if last_visit is not None:
+        b.write(("VANELAST.DAT",), struct.pack("<HI", last_visit[0] & 0xFFFF, last_visit[1] & 0xFFFFFFFF))
 
     # The chain file.
     rec = records[user]
@@ -288,6 +294,84 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
         text = "".join(line + ("\r\n" if i == 19 else "\n") for i, line in enumerate(chain))
     b.write(("CHAIN.TXT",), text)
     return b
+
+
+def date_text(t):
+    return time.strftime("%m/%d/%y", time.localtime(t))
+
+
+def shifted_date(text, days, now):
+    """The "mm/dd/yy" date `days` after `text` (a user record's date; when it
+    is no date, e.g. "Never.", after today)."""
+    try:
+        base = time.mktime(time.strptime(text, "%m/%d/%y")) + 12 * 3600
+    except ValueError:
+        base = now
+    return date_text(base + 86400 * days)
+
+
+def sample_news(last_on_date, now):
+    """A news file with one section after the caller's last logon date and
+    two before it."""
+    return ["This line comes before the first section and is never shown.",
+            "~" + shifted_date(last_on_date, 2, now),
+            "\x02\x031New message bases are open!",
+            "Join the weather-talk echo for forecasts from every node.",
+            "~" + shifted_date(last_on_date, -12, now),
+            "The board moved to a faster machine.",
+            "Thanks to everyone who helped.",
+            "~" + shifted_date(last_on_date, -40, now),
+            "\x035The board opened its doors."]
+
+
+def ar_mask(letters):
+    mask = 0
+    for c in letters:
+        mask |= 1 << (ord(c.upper()) - ord("A"))
+    return mask
+
+
+def bulletin(title, path="", date="01/07/93", required=0, stamp=0, min_sl=0, max_sl=255, ar=""):
+    """One slot of VANEBULL.DAT; `ar` is letters or a mask."""
+    return dict(title=title, path=path, date=date, required=required, stamp=stamp, min_sl=min_sl,
+                max_sl=max_sl, ar=ar_mask(ar) if isinstance(ar, str) else ar)
+
+
+def bulletin_record(e):
+    """The 160 bytes of a slot: e is a bulletin() dict, or bytes as they are."""
+    if isinstance(e, (bytes, bytearray)):
+        return bytes(e)
+    r = bytearray(160)
+    put_text(r, 0, e["title"], 61)
+    put_text(r, 61, e["path"], 81)
+    put_text(r, 142, e["date"], 9)
+    r[151] = e["required"]
+    put32(r, 152, e["stamp"])
+    r[156] = e["min_sl"] & 0xFF
+    r[157] = e["max_sl"] & 0xFF
+    put16(r, 158, e["ar"])
+    return bytes(r)
+
+
+def bulletin_file(entries):
+    """VANEBULL.DAT: 40 slots of 160 bytes, the entries first (None: unused)."""
+    slots = [bulletin_record(e) if e is not None else bytes(160) for e in entries][:40]
+    return b"".join(slots) + bytes(160) * (40 - len(slots))
+
+
+def sample_bulletins(b, now):
+    """Required and plain bulletins, some new for the sample caller (whose
+    last logon was three days ago), some only for level 255 or AR B."""
+    def path(n):
+        return b.path("BULLETIN", "BULL%d.TXT" % n)
+    return [
+        bulletin("Rules of the board", path(1), date_text(now - 86400 * 10), required=1, stamp=now - 86400 * 10),
+        bulletin("Hours of operation", path(2), date_text(now - 86400), stamp=now - 86400),
+        bulletin("Sysop notes", path(3), date_text(now - 86400 * 5), min_sl=255, max_sl=255,
+                 stamp=now - 86400 * 5),
+        bulletin("Weather watchers (AR B)", path(3), date_text(now - 86400), min_sl=255, max_sl=255, ar="B",
+                 stamp=now - 86400),
+    ]
 
 
 def make_network_files(b, now):
