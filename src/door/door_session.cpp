@@ -135,6 +135,7 @@ int start_session(int argc, char** argv) {
         return 1;
     }
     door_session.session_ended = false;
+    platform.console->set_remote(door_session.remote != 0);
     if (door_session.remote != 0) {
         int parity = -1;
         switch (door_session.line_format[1]) {

@@ -83,6 +83,8 @@ int send_byte(std::uint8_t byte) {
 }
 
 void hang_up() {
+    // What the caller was last sent leaves before the modem's escape.
+    platform.console->flush();
     platform.clock->delay_ms(100);
     for (int i = 0; i < 3; ++i) send_byte('+');
     platform.clock->delay_ms(100);
@@ -90,6 +92,7 @@ void hang_up() {
         send_byte(static_cast<std::uint8_t>(*p));
         platform.console->write_local(p, 1);
     }
+    if (port_base != 0 && platform.port != nullptr) platform.port->hang_up_line();
 }
 
 void reset_serial_port_state() { port_base = 0; }

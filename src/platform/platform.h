@@ -43,6 +43,9 @@ public:
     // True once the caller is known to be gone (hang-up, closed terminal,
     // failed write, end of input, termination signal).
     virtual bool caller_lost() = 0;
+    // Told once the chain file is read: with a remote caller the bytes of
+    // standard input are the caller's and never become sysop keys.
+    virtual void set_remote(bool remote) { (void)remote; }
 };
 
 class Clock {
@@ -70,6 +73,10 @@ public:
     virtual std::uint16_t bios_word(std::uint16_t offset) = 0;
     virtual void disable_interrupts() = 0;
     virtual void enable_interrupts() = 0;
+    // Called after the modem has been told to hang up: a line that can end
+    // the call by itself (a serial terminal drops DTR) does so here. A bare
+    // UART has nothing more to do.
+    virtual void hang_up_line() {}
 };
 
 struct Platform {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,7 @@ struct termios saved_termios;
 volatile sig_atomic_t terminal_saved = 0;
 int terminal_fd = -1;
 volatile sig_atomic_t hangup_flag = 0;
+bool restore_registered = false;
 
 void on_termination(int) { hangup_flag = 1; }
 
@@ -39,7 +42,23 @@ void install_signals() {
     sa.sa_flags = SA_RESETHAND;
     for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         ::sigaction(sig, &sa, nullptr);
+    // A write to a caller who is gone is an error, not the end of VANE.
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::int64_t monotonic_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Whether two descriptors lead to the same terminal, pipe or file.
+bool same_stream(int a, int b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -50,13 +69,32 @@ void restore_terminal() {
 
 bool termination_requested() { return hangup_flag != 0; }
 
-PosixConsole::PosixConsole(int in_fd, int out_fd, int local_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), local_fd_(local_fd) {}
+void reset_termination_request() { hangup_flag = 0; }
 
-PosixConsole::~PosixConsole() { flush(); }
+PosixConsole::PosixConsole(int in_fd, int out_fd, int local_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), local_fd_(local_fd) {
+    input_is_tty_ = ::isatty(in_fd_) == 1;
+    local_is_caller_stream_ = same_stream(local_fd_, out_fd_);
+}
+
+PosixConsole::~PosixConsole() {
+    flush();
+    channel_.close();
+    if (owns_terminal_) {
+        restore_terminal();
+        terminal_saved = 0;
+        terminal_fd = -1;
+    }
+}
 
 void PosixConsole::start() {
     install_signals();
+    prepare_terminal();
+    const char* directory = std::getenv(kSysopChannelVariable);
+    if (directory != nullptr && directory[0] != '\0') open_sysop_channel(directory);
+}
+
+void PosixConsole::prepare_terminal() {
     input_is_tty_ = ::isatty(in_fd_) == 1;
     if (!input_is_tty_) return;
     struct termios t;
@@ -64,7 +102,11 @@ void PosixConsole::start() {
     saved_termios = t;
     terminal_fd = in_fd_;
     terminal_saved = 1;
-    std::atexit(restore_at_exit);
+    owns_terminal_ = true;
+    if (!restore_registered) {
+        std::atexit(restore_at_exit);
+        restore_registered = true;
+    }
     t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cflag |= CS8;
@@ -74,49 +116,107 @@ void PosixConsole::start() {
     ::tcsetattr(in_fd_, TCSADRAIN, &t);
 }
 
+bool PosixConsole::open_sysop_channel(const std::string& directory) {
+    std::string error;
+    if (channel_.open(directory, error)) return true;
+    std::string message = "vane: sysop channel refused: " + error + "; the session goes on without it\n";
+    write_all(local_fd_, message.data(), message.size());
+    return false;
+}
+
+void PosixConsole::set_remote(bool remote) {
+    remote_ = remote;
+    if (remote)
+        mode_ = InputMode::kCaller;
+    else if (input_is_tty_)
+        mode_ = InputMode::kLocalKeyboard;
+    else
+        mode_ = InputMode::kRaw;
+    decoder_.reset();
+}
+
 bool PosixConsole::caller_lost() {
     if (hangup_flag) lost_ = true;
     return lost_;
 }
 
-bool PosixConsole::fill(int timeout_ms) {
-    if (caller_lost()) return false;
-    struct pollfd p {};
-    p.fd = in_fd_;
-    p.events = POLLIN;
-    int r = ::poll(&p, 1, timeout_ms);
-    if (r < 0) {
-        if (errno != EINTR) lost_ = true;
-        caller_lost();
-        return false;
+void PosixConsole::take_input(const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = bytes[i];
+        switch (mode_) {
+            case InputMode::kCaller:
+                if (c != 0) keys_.push_back(c);
+                break;
+            case InputMode::kLocalKeyboard: decoder_.feed(c, keys_); break;
+            case InputMode::kRaw: keys_.push_back(c); break;
+        }
     }
-    if (r == 0) return false;
+}
+
+void PosixConsole::read_input() {
     unsigned char buf[256];
     ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN) return false;
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
         lost_ = true;
-        return false;
+        return;
     }
     if (n == 0) {
         lost_ = true;
-        return false;
+        return;
     }
-    for (ssize_t i = 0; i < n; ++i) keys_.push_back(buf[i]);
-    return true;
+    take_input(buf, static_cast<std::size_t>(n));
+}
+
+bool PosixConsole::escape_pending() const { return decoder_.pending() || channel_.decoder_pending(); }
+
+void PosixConsole::expire_escape() {
+    if (!escape_pending()) return;
+    if (monotonic_ms() < escape_deadline_ms_) return;
+    decoder_.flush(keys_);
+    channel_.flush_decoder(keys_);
+}
+
+void PosixConsole::fill(int timeout_ms) {
+    if (caller_lost()) return;
+    struct pollfd fds[3];
+    int count = 0;
+    fds[count++] = {in_fd_, POLLIN, 0};
+    int listen_index = -1;
+    int sysop_index = -1;
+    if (channel_.is_open()) {
+        listen_index = count;
+        fds[count++] = {channel_.listen_fd(), POLLIN, 0};
+    }
+    if (channel_.attached()) {
+        sysop_index = count;
+        fds[count++] = {channel_.sysop_fd(), POLLIN, 0};
+    }
+    int r = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+    if (r < 0) {
+        if (errno != EINTR) lost_ = true;
+        caller_lost();
+        return;
+    }
+    if (r == 0) return;
+    if (fds[0].revents != 0) read_input();
+    if (listen_index >= 0 && fds[listen_index].revents != 0) channel_.accept_sysop();
+    if (sysop_index >= 0 && fds[sysop_index].revents != 0) channel_.read_sysop(keys_);
+    // An unfinished sequence gets a short moment after its latest byte.
+    if (escape_pending()) escape_deadline_ms_ = monotonic_ms() + kEscapeMs;
 }
 
 bool PosixConsole::key_waiting() {
     if (!keys_.empty()) return true;
     fill(0);
+    expire_escape();
     return !keys_.empty();
 }
 
 int PosixConsole::read_byte() {
     while (keys_.empty()) {
         if (caller_lost()) return -1;
-        flush();
-        fill(1000);
+        wait_for_key(1000);
     }
     unsigned char c = keys_.front();
     keys_.pop_front();
@@ -126,9 +226,18 @@ int PosixConsole::read_byte() {
 bool PosixConsole::wait_for_key(int ms) {
     if (!keys_.empty()) return true;
     flush();
-    if (caller_lost()) return false;
-    fill(ms < 0 ? 0 : ms);
-    return !keys_.empty();
+    std::int64_t deadline = monotonic_ms() + (ms < 0 ? 0 : ms);
+    for (;;) {
+        if (caller_lost()) return false;
+        std::int64_t now = monotonic_ms();
+        std::int64_t left = deadline - now;
+        if (escape_pending() && escape_deadline_ms_ - now < left) left = escape_deadline_ms_ - now;
+        if (left < 0) left = 0;
+        fill(static_cast<int>(left));
+        expire_escape();
+        if (!keys_.empty()) return true;
+        if (monotonic_ms() >= deadline) return false;
+    }
 }
 
 void PosixConsole::write_all(int fd, const char* p, std::size_t n) {
@@ -136,6 +245,14 @@ void PosixConsole::write_all(int fd, const char* p, std::size_t n) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) {
+                if (hangup_flag) return;
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A descriptor the host left non-blocking: wait until it
+                // takes more.
+                struct pollfd p_out = {fd, POLLOUT, 0};
+                if (::poll(&p_out, 1, 1000) < 0 && errno != EINTR) return;
                 if (hangup_flag) return;
                 continue;
             }
@@ -153,11 +270,18 @@ void PosixConsole::write_caller(const char* bytes, std::size_t n) {
     if (out_.size() >= 8192) flush();
 }
 
-void PosixConsole::write_local(const char* bytes, std::size_t n) { write_all(local_fd_, bytes, n); }
+void PosixConsole::write_local(const char* bytes, std::size_t n) {
+    flush();
+    // The local screen is standard error, unless that is the remote
+    // caller's own line: then only the sysop channel shows it.
+    if (!(remote_ && local_is_caller_stream_)) write_all(local_fd_, bytes, n);
+    channel_.copy_output(bytes, n);
+}
 
 void PosixConsole::flush() {
     if (out_.empty()) return;
     if (!lost_) write_all(out_fd_, out_.data(), out_.size());
+    channel_.copy_output(out_.data(), out_.size());
     out_.clear();
 }
 

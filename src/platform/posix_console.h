@@ -5,19 +5,35 @@
 // translation) and given back as it was on every way out: a normal end,
 // std::exit, SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal signals.
 //
+// Who is typing. With a local caller (the chain file's `remote` 0) whose
+// standard input is a terminal, that terminal is the sysop's own keyboard:
+// its escape sequences are decoded into the PC keyboard's extended keys
+// (see key_decoder.h). With a remote caller the bytes are the caller's and
+// are never decoded, so no caller can press the sysop's keys; a NUL from
+// the caller (telnet's CR NUL) is dropped. The sysop of a remote session
+// types through the sysop channel (sysop_channel.h), whose keys are decoded
+// like the local keyboard and merged into the same input. Until the chain
+// file has been read, input counts as the caller's.
+//
 // Output is collected and written with one write(2) before every wait,
 // before every read that would block, and whenever flush() is called, so
-// nothing sits in a buffer while VANE waits for the caller.
+// nothing sits in a buffer while VANE waits for the caller. A copy goes to
+// the sysop channel.
+//
+// Waits sleep in poll(2) on standard input and the channel; nothing spins.
 //
 // A write error (EPIPE, EIO), the end of input, a read error, SIGHUP and
 // SIGTERM all mean the caller is gone: caller_lost() turns true and stays
 // so, output is discarded from then on and read_byte() returns -1.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 
+#include "platform/key_decoder.h"
 #include "platform/platform.h"
+#include "platform/sysop_channel.h"
 
 namespace vane {
 
@@ -27,9 +43,17 @@ public:
     PosixConsole(int in_fd = 0, int out_fd = 1, int local_fd = 2);
     ~PosixConsole() override;
 
-    // Raw mode when in_fd is a terminal; installs the signal handlers and
-    // the restore at exit. Safe to call once per process.
+    // Everything the program needs at start: the signal handlers, raw mode
+    // when in_fd is a terminal, and the sysop channel named by the
+    // environment. Call once per process.
     void start();
+    // Raw mode when in_fd is a terminal, given back at exit, on the fatal
+    // signals and when this console is destroyed.
+    void prepare_terminal();
+    // Opens the sysop channel in `directory`. A channel that cannot be used
+    // is refused with a message on the local screen (standard error); the
+    // session goes on without it.
+    bool open_sysop_channel(const std::string& directory);
 
     bool key_waiting() override;
     int read_byte() override;
@@ -38,30 +62,57 @@ public:
     void write_local(const char* bytes, std::size_t n) override;
     void flush() override;
     bool caller_lost() override;
+    void set_remote(bool remote) override;
 
-    // Whether standard input is a terminal (known after start()).
+    // Whether standard input is a terminal (known after prepare_terminal()).
     bool input_is_terminal() const { return input_is_tty_; }
+    // Whether standard input is read as the sysop's own keyboard.
+    bool decodes_input() const { return mode_ == InputMode::kLocalKeyboard; }
+    const SysopChannel& sysop_channel() const { return channel_; }
+
+    // How long an ESC waits for the rest of its sequence.
+    static constexpr int kEscapeMs = 100;
 
 private:
-    // Reads what the input holds without blocking into the key queue.
-    // Returns false when nothing was read.
-    bool fill(int timeout_ms);
+    enum class InputMode {
+        kCaller,         // a remote caller: bytes as typed, NUL dropped
+        kLocalKeyboard,  // the sysop's terminal: escape sequences decoded
+        kRaw,            // a local run fed by a pipe: bytes as they come
+    };
+
+    // Polls standard input and the channel for up to timeout_ms and takes
+    // what has arrived into the key queue.
+    void fill(int timeout_ms);
+    void read_input();
+    void take_input(const unsigned char* bytes, std::size_t n);
+    // Turns an ESC that has waited long enough into the key 27.
+    void expire_escape();
+    bool escape_pending() const;
     void write_all(int fd, const char* p, std::size_t n);
 
     int in_fd_;
     int out_fd_;
     int local_fd_;
     bool input_is_tty_ = false;
+    bool owns_terminal_ = false;
+    bool remote_ = true;
+    bool local_is_caller_stream_ = false;
+    InputMode mode_ = InputMode::kCaller;
     bool lost_ = false;
     std::string out_;
     std::deque<unsigned char> keys_;
+    KeyDecoder decoder_;
+    std::int64_t escape_deadline_ms_ = 0;
+    SysopChannel channel_;
 };
 
-// Gives the terminal back as it was before start(). Safe to call more than
-// once and from a signal handler.
+// Gives the terminal back as it was before prepare_terminal(). Safe to call
+// more than once and from a signal handler.
 void restore_terminal();
 
 // True once SIGHUP or SIGTERM has arrived.
 bool termination_requested();
+// Forgets an earlier SIGHUP or SIGTERM (for tests).
+void reset_termination_request();
 
 }  // namespace vane

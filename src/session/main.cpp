@@ -1,5 +1,10 @@
 // The program's entry: points the platform at this machine and runs VANE.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include "platform/platform.h"
+#include "platform/port_backend.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_console.h"
 #include "session/program.h"
@@ -10,6 +15,14 @@ int main(int argc, char** argv) {
     console.start();
     vane::platform.console = &console;
     vane::platform.clock = &clock;
+    std::string port_message;
+    static std::unique_ptr<vane::PortIo> port =
+        vane::choose_serial_port(std::getenv("VANE_UART"), 0, 1, port_message);
+    if (!port_message.empty()) {
+        port_message += "\n";
+        console.write_local(port_message.data(), port_message.size());
+    }
+    vane::platform.port = port.get();
     int code = vane::run_program(argc, argv);
     console.flush();
     return code;
