@@ -1,0 +1,198 @@
+#include "door/text_display.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "door/door_session.h"
+#include "door/key_input.h"
+#include "door/output.h"
+#include "platform/dos_files.h"
+
+namespace vane {
+
+namespace {
+
+// A line as read, the spaces center_text may put in front (at most 41), the
+// CR and LF made sure of, and the terminator.
+constexpr std::size_t kFileLineSize = kTextReadLimit + 41 + 2 + 1;
+// The copy print_text_line works on: up to 511 characters, CR, LF, NUL.
+constexpr std::size_t kTextLineSize = 511 + 2 + 1;
+
+bool session_over() { return door_session.session_ended; }
+
+// A CR when the text holds none, then an LF when it holds none.
+// REQUIRES: the buffer has room for two more characters.
+void end_with_cr_lf(char* text) {
+    if (std::strchr(text, '\r') == nullptr) std::strcat(text, "\r");
+    if (std::strchr(text, '\n') == nullptr) std::strcat(text, "\n");
+}
+
+void remove_ctrl_a(char* text) {
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in)
+        if (*in != 0x01) *out++ = *in;
+    *out = '\0';
+}
+
+// Where the first screen row of `text` ends. Columns are counted as the
+// caller's terminal shows them: a colour code (0x03 and the next byte), an
+// ESC sequence up to its "m", CR and LF take none, a backspace takes one
+// back. When the text is wider than W - 1 columns, the cut goes to the last
+// break (space, backspace or LF not part of a colour code) before the first
+// column too many, if that break is less than W / 2 back; otherwise to that
+// column itself. The cut is never 0, so every row makes progress, however
+// narrow the screen.
+std::size_t row_end(const char* text, int width) {
+    const int max_col = width - 1;
+    const std::size_t len = std::strlen(text);
+    int count = 0;
+    std::size_t hard = len;
+    for (std::size_t i = 0; i < len; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0x03) {
+            if (i + 1 < len) ++i;
+        } else if (c == '\b') {
+            --count;
+        } else if (c == 27) {
+            while (i + 1 < len && text[i] != 'm') ++i;
+        } else if (c != '\r' && c != '\n') {
+            if (++count > max_col) {
+                hard = i;
+                break;
+            }
+        }
+    }
+    if (hard == len) return len;
+    for (std::size_t b = hard; b >= 1; --b) {
+        char c = text[b];
+        if ((c == ' ' || c == '\b' || c == '\n') && text[b - 1] != 0x03) {
+            if (static_cast<int>(hard - b) < width / 2) return b;
+            break;
+        }
+    }
+    return hard == 0 ? 1 : hard;
+}
+
+// Prints the rows of one prepared line. In a paged display the abort flag
+// only cuts a row short (print_coded_text clears it for every row), and a
+// row is followed by a line end only when text remains.
+void print_rows(char* text, int& abort_flag, bool paged) {
+    char* rest = text;
+    while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
+        std::size_t cut = row_end(rest, door_session.screen_width);
+        char saved = rest[cut];
+        rest[cut] = '\0';
+        if (rest[cut - 1] == ' ') rest[cut - 1] = '\0';
+        print_coded_text(rest, abort_flag);
+        rest[cut] = saved;
+        rest += cut;
+        if (*rest != '\0' || (!paged && abort_flag != 0)) new_line();
+    }
+}
+
+// The [C]ontinuous or [N]ext Page prompt; erases itself. Returns true for C.
+bool ask_continuous() {
+    door_printf("%s[C]ontinuous or [N]ext Page: ", ColorCode(11).text);
+    std::uint8_t key;
+    do {
+        key = static_cast<std::uint8_t>(std::toupper(get_key()));
+    } while (key != 'C' && key != 'N' && key != 0 && !session_over());
+    door_printf("%c", key);
+    for (int i = 0; i < 30; ++i) door_printf("\b \b");
+    door_printf("%s", ColorCode(7).text);
+    return key == 'C';
+}
+
+std::FILE* open_or_report(const char* path) {
+    std::FILE* f = dos_open(path, "rb");
+    if (f == nullptr) {
+        door_println("%s not found!", path);
+        new_line();
+    }
+    return f;
+}
+
+}  // namespace
+
+void print_coded_text(const char* text, int& abort_flag) {
+    if (session_over()) {
+        abort_flag = 1;
+        return;
+    }
+    abort_flag = 0;
+    if (key_waiting()) check_abort(abort_flag);
+    const bool ansi = door_session.ansi != 0;
+    for (const char* p = text; *p != '\0' && abort_flag == 0 && !session_over(); ++p) {
+        if (*p == 0x03) {
+            if (p[1] >= '0' && p[1] <= '7' && ansi) set_color(static_cast<std::int16_t>(p[1] - '0'));
+            // The byte after the code is skipped; a code at the very end
+            // ends the text.
+            if (p[1] != '\0') ++p;
+        } else {
+            door_printf("%c", *p);
+        }
+        char next = p[1];
+        if ((next == '\0' || next == '\r' || next == '\n') && ansi) set_color(0);
+        if (key_waiting()) check_abort(abort_flag);
+    }
+}
+
+void print_wrapped_line(char* line, int& abort_flag) {
+    abort_flag = 0;
+    remove_ctrl_a(line);
+    if (key_waiting()) check_abort(abort_flag);
+    if (line[0] == '\0') {
+        new_line();
+        return;
+    }
+    print_rows(line, abort_flag, false);
+}
+
+void print_text_line(const char* line, int& abort_flag) {
+    if (abort_flag != 0) return;
+    char copy[kTextLineSize];
+    copy_text(copy, line, kTextLineSize - 3);
+    end_with_cr_lf(copy);
+    print_wrapped_line(copy, abort_flag);
+}
+
+void type_text_file(const char* path) {
+    if (session_over()) return;
+    std::FILE* f = open_or_report(path);
+    if (f == nullptr) return;
+    int abort_flag = 0;
+    char line[kFileLineSize];
+    while (abort_flag == 0 && !session_over() && text_read_line(f, line, kTextReadLimit)) {
+        if (line[0] == 0x02) center_text(line);
+        print_text_line(line, abort_flag);
+    }
+    std::fclose(f);
+    new_line();
+}
+
+void show_text_file(const char* path) {
+    if (session_over()) return;
+    std::FILE* f = open_or_report(path);
+    if (f == nullptr) return;
+    int page_count = 0;
+    bool continuous = false;
+    int abort_flag = 0;
+    char line[kFileLineSize];
+    while (!session_over() && text_read_line(f, line, kTextReadLimit)) {
+        if (line[0] == 0x02) center_text(line);
+        end_with_cr_lf(line);
+        remove_ctrl_a(line);
+        print_rows(line, abort_flag, true);
+        if (continuous) continue;
+        // One count per file line, however many rows it took.
+        if (++page_count == door_session.screen_lines && !session_over()) {
+            continuous = ask_continuous();
+            page_count = 0;
+        }
+    }
+    std::fclose(f);
+    new_line();
+}
+
+}  // namespace vane
