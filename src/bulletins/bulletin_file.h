@@ -59,7 +59,7 @@ extern BulletinView bulletin_view;
 struct BulletinCaller {
     std::uint8_t security_level = 0;
     std::uint16_t ar_flags = 0;
-    const char* last_on_date = "";  // the user record's date text
+    char last_on_date[10] = {};  // the user record's date text (9 bytes of room)
     std::uint32_t last_visit = 0;
 };
 
