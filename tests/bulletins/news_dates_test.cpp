@@ -1,4 +1,4 @@
-#include "bulletins/system_news.h"
+#include "bulletins/news_dates.h"
 
 #include <gtest/gtest.h>
 
