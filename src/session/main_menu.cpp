@@ -1,0 +1,115 @@
+#include "session/main_menu.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "bulletins/bulletin_maintenance.h"
+#include "door/door_session.h"
+#include "door/key_input.h"
+#include "door/output.h"
+#include "door/time_limit.h"
+#include "session/options.h"
+#include "session/program.h"
+
+namespace vane {
+
+namespace {
+
+// Conditions of the items. An item joins the table when its screen exists.
+
+bool offer_bulletin_maintenance() {
+    return door_session.is_sysop != 0 && program_options.bulletins_enabled != 0;
+}
+
+}  // namespace
+
+const MenuItem menu_items[] = {
+    {'B', "%s[%sB%s]%sulletin Maintenance", offer_bulletin_maintenance, bulletin_maintenance},
+    // N: "%s[%sN%s]%setwork Statistics", when the current network's node
+    //    number is not 0 and menu_network is on; show_network_statistics.
+    // P: "%s[%sP%s]%sast 30 Day's Statistics", when menu_past30 is on;
+    //    show_past_30_days.
+    // R: "%s[%sR%s]%sead System News/Bulletins", when bulletins_enabled is
+    //    on and scan_bulletins() returns 1 (called only with the switch
+    //    on); show_system_news(1, news_file), then read_bulletins.
+    // S: "%s[%sS%s]%statistics for Today", when menu_today is on;
+    //    show_todays_statistics.
+    // T: "%s[%sT%s]%sop Ten Users Statistics", when menu_top_ten is on;
+    //    show_top_ten.
+    // Y: "%s[%sY%s]%sour Statistics", when menu_yours is on;
+    //    show_your_statistics.
+};
+const std::size_t menu_item_count = std::size(menu_items);
+
+void print_menu_item(const MenuItem& item) {
+    // The line format is filled here rather than handed to printf, so no
+    // table text is ever used as a format.
+    const ColorCode colours[4] = {ColorCode(2), ColorCode(11), ColorCode(2), ColorCode(10)};
+    std::string line;
+    int next = 0;
+    for (const char* p = item.line_format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's' && next < 4) {
+            line += colours[next++].text;
+            ++p;
+        } else {
+            line += *p;
+        }
+    }
+    door_println("%s", line.c_str());
+}
+
+void run_main_menu(const MenuItem* items, std::size_t count) {
+    clear_screen();
+    char choice = '?';
+    std::string letters;
+    std::string keys;
+    for (;;) {
+        if (choice == '?') {
+            letters.clear();
+            keys.clear();
+            new_line();
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!items[i].offered()) continue;
+                print_menu_item(items[i]);
+                letters += items[i].key;
+                letters += ',';
+                keys += items[i].key;
+            }
+            letters += 'Q';
+            keys += "Q?";
+        }
+        new_line();
+        time_prompt();
+        door_printf("%sWhich option %s[%s]%s: ", ColorCode(11).text, ColorCode(15).text, letters.c_str(),
+                    ColorCode(11).text);
+        choice = static_cast<char>(hot_key(keys.c_str()));
+        new_line();
+        if (choice != 'Q' && choice != '?' && choice != 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (items[i].key == choice) {
+                    items[i].run();
+                    break;
+                }
+            }
+        }
+        if (choice == 'Q' || door_session.session_ended) break;
+    }
+}
+
+void closing_screen(const char* title) {
+    pause_prompt();
+    clear_screen();
+    new_line();
+    door_println("%sThank you for using %s%s%s.", ColorCode(2).text, ColorCode(10).text, title, ColorCode(2).text);
+    new_line();
+    pause_prompt();
+}
+
+void information_screens() {
+    if (ask_question("Would you care to view any of the extended information screens? "))
+        run_main_menu(menu_items, menu_item_count);
+    closing_screen(program_title);
+}
+
+}  // namespace vane

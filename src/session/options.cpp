@@ -1,0 +1,83 @@
+#include "session/options.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/door_session.h"
+#include "platform/dos_files.h"
+
+namespace vane {
+
+ProgramOptions program_options;
+
+namespace {
+
+constexpr std::size_t kOptionsLimit = 1024;
+constexpr int kOptionLines = 12;
+
+// Each CR ends a line and the byte after it is taken as its LF; text after
+// the last CR is not a line. A file written on Linux, its lines ended by a
+// bare LF, would hold no line at all that way: when fewer than the twelve
+// lines end in CR, the file is cut at LF instead (a CR before the LF
+// dropped), which gives the same lines for a CR LF file.
+std::vector<std::string> cut_lines(const char* bytes, std::size_t n) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bytes[i] == '\r') {
+            lines.emplace_back(bytes + start, i - start);
+            start = i + 2;
+            i = start - 1;
+        }
+    }
+    if (lines.size() >= kOptionLines) return lines;
+
+    std::vector<std::string> lf_lines;
+    start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bytes[i] == '\n') {
+            std::size_t end = i;
+            if (end > start && bytes[end - 1] == '\r') --end;
+            lf_lines.emplace_back(bytes + start, end - start);
+            start = i + 1;
+        }
+    }
+    return lf_lines.size() > lines.size() ? lf_lines : lines;
+}
+
+}  // namespace
+
+int read_options(const char* path) {
+    std::FILE* f = dos_open(path, "rb");
+    if (f == nullptr) return -1;
+    char bytes[kOptionsLimit];
+    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+
+    std::vector<std::string> lines = cut_lines(bytes, n);
+    // Line `number` (from 1) as a C string, so a NUL byte ends it; a
+    // missing line reads as empty, which parses as 0.
+    auto line = [&](int number) -> const char* {
+        if (number > static_cast<int>(lines.size())) return "";
+        return lines[static_cast<std::size_t>(number - 1)].c_str();
+    };
+    auto switch_line = [&](int number) { return static_cast<std::uint8_t>(parse_integer(line(number))); };
+
+    ProgramOptions& o = program_options;
+    o.greeting_text = switch_line(3);
+    o.bulletins_enabled = switch_line(4);
+    o.menu_today = switch_line(5);
+    o.menu_past30 = switch_line(6);
+    o.menu_top_ten = switch_line(7);
+    o.menu_network = switch_line(8);
+    o.menu_yours = switch_line(9);
+    o.include_user_one = switch_line(10);
+    o.include_sl255 = switch_line(11);
+    copy_text(o.news_file, line(kOptionLines), sizeof o.news_file - 1);
+    return 0;
+}
+
+void reset_program_options() { program_options = {}; }
+
+}  // namespace vane
