@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbsdata/bbs_files.h"
+#include "bbsdata/user_record.h"
 #include "door/door_session.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
 #include "door/time_limit.h"
 #include "platform/platform.h"
+#include "session/main_menu.h"
+#include "session/options.h"
 
 namespace vane {
 
@@ -60,6 +64,10 @@ int run_program(int argc, char** argv) {
     show_banner(banner);
     // STAGES: options, host files, caller record, greeting, start-up report,
     // information screens.
+    read_options(kOptionsFile);
+    load_bbs_files();
+    read_caller_record();
+    information_screens();
     returning_line();
     platform.console->flush();
     return 0;

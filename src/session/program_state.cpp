@@ -1,13 +1,17 @@
 #include "session/program_state.h"
 
+#include "bbsdata/bbsdata_state.h"
 #include "door/door_state.h"
+#include "session/options.h"
 #include "session/program.h"
 
 namespace vane {
 
 void reset_program_state() {
     reset_door_state();
+    reset_bbsdata_state();
     reset_program_title();
+    reset_program_options();
 }
 
 }  // namespace vane

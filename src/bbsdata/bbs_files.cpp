@@ -1,0 +1,132 @@
+#include "bbsdata/bbs_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "door/door_session.h"
+#include "door/output.h"
+#include "platform/dos_files.h"
+#include "platform/process.h"
+
+namespace vane {
+
+BbsConfig bbs_config;
+BbsStatus bbs_status;
+NetworkList network_list;
+CurrentNetwork current_network;
+
+namespace {
+
+void report_no_memory(std::uint32_t bytes, const char* purpose) {
+    door_println("Insufficient memory (%ld bytes) for %s.", static_cast<long>(bytes), purpose);
+}
+
+// Reads up to `n` bytes of the file `path` into `image`; the bytes beyond
+// a short file keep their zeros. Ends the program when the file does not
+// open.
+void load_image(const std::string& path, std::uint8_t* image, std::size_t n) {
+    std::FILE* f = dos_open(path.c_str(), "rb");
+    if (f == nullptr) {
+        door_println("%s not found!  Program Aborted!", path.c_str());
+        end_program(0);
+    }
+    std::size_t got = std::fread(image, 1, n, f);
+    (void)got;  // a short file reads as zeros beyond its end
+    std::fclose(f);
+}
+
+void fill_entry(NetworkEntry& entry, const std::uint8_t* record) {
+    FieldText<16> name = field_text<16>(record, 1);
+    if (char* space = std::strchr(name.text, ' ')) *space = '\0';
+    copy_text(entry.network_name, name.text, sizeof entry.network_name - 1);
+    copy_text(entry.network_dir, field_text<69>(record, 17).text, sizeof entry.network_dir - 1);
+    entry.network_node = le16(record, 86);
+}
+
+// The list of NETWORKS.DAT; stays empty when the file does not open, holds
+// no whole entry, or the memory for it is short.
+void read_network_list(const std::string& path) {
+    std::FILE* f = dos_open(path.c_str(), "rb");
+    if (f == nullptr) return;
+    long length = file_length(f);
+    long count = length > 0 ? length / static_cast<long>(NetworkEntry::kSize) : 0;
+    if (count > kMaxNetworks) count = kMaxNetworks;
+    if (count > 0) {
+        auto bytes = static_cast<std::uint32_t>(count) * static_cast<std::uint32_t>(NetworkEntry::kSize);
+        std::unique_ptr<NetworkEntry[]> entries(new (std::nothrow) NetworkEntry[static_cast<std::size_t>(count)]);
+        if (entries == nullptr) {
+            report_no_memory(bytes, "networks.dat");
+        } else {
+            long read = 0;
+            std::uint8_t record[NetworkEntry::kSize];
+            while (read < count && std::fread(record, 1, sizeof record, f) == sizeof record) {
+                fill_entry(entries[static_cast<std::size_t>(read)], record);
+                ++read;
+            }
+            if (read > 0) {
+                network_list.entries = std::move(entries);
+                network_list.count = static_cast<std::int16_t>(read);
+            }
+        }
+    }
+    std::fclose(f);
+}
+
+}  // namespace
+
+ZeroedBlock alloc_zeroed(std::uint32_t bytes, const char* purpose) {
+    ZeroedBlock block(static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1)));
+    if (block == nullptr) report_no_memory(bytes, purpose);
+    return block;
+}
+
+void load_bbs_files() {
+    load_image("CONFIG.DAT", bbs_config.bytes, BbsConfig::kSize);
+    load_image(dos_join(door_session.data_directory, "STATUS.DAT"), bbs_status.bytes, BbsStatus::kSize);
+    if (bbs_status.net_version() == 0) return;
+
+    FieldText<568> data_dir = bbs_config.data_dir();
+    bool file_opened = false;
+    {
+        std::string path = dos_join(data_dir.text, "NETWORKS.DAT");
+        std::FILE* probe = dos_open(path.c_str(), "rb");
+        if (probe != nullptr) {
+            file_opened = file_length(probe) >= static_cast<long>(NetworkEntry::kSize);
+            std::fclose(probe);
+        }
+        if (file_opened) read_network_list(path);
+    }
+    if (!file_opened) {
+        std::unique_ptr<NetworkEntry[]> entries(new (std::nothrow) NetworkEntry[1]);
+        if (entries == nullptr) {
+            report_no_memory(NetworkEntry::kSize, "networks.dat");
+        } else {
+            copy_text(entries[0].network_name, "WWIVnet", sizeof entries[0].network_name - 1);
+            copy_text(entries[0].network_dir, data_dir.text, sizeof entries[0].network_dir - 1);
+            entries[0].network_node = bbs_config.wwivnet_node();
+            network_list.entries = std::move(entries);
+            network_list.count = 1;
+        }
+    }
+    select_network(0);
+}
+
+void select_network(std::int16_t index) {
+    if (index < 0 || index >= network_list.count) return;
+    const NetworkEntry& entry = network_list.entries[static_cast<std::size_t>(index)];
+    current_network.index = index;
+    copy_text(current_network.network_name, entry.network_name, sizeof current_network.network_name - 1);
+    copy_text(current_network.network_dir, entry.network_dir, sizeof current_network.network_dir - 1);
+    current_network.network_node = entry.network_node;
+}
+
+void reset_bbs_files() {
+    bbs_config = {};
+    bbs_status = {};
+    network_list = {};
+    current_network = {};
+}
+
+}  // namespace vane

@@ -1,0 +1,120 @@
+// The host's configuration (CONFIG.DAT), daily status (STATUS.DAT) and
+// message networks (NETWORKS.DAT), loaded once at start-up and only read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bbsdata/byte_fields.h"
+#include "bbsdata/network_lists.h"
+
+namespace vane {
+
+// The 5,660-byte image of CONFIG.DAT. Bytes beyond the end of a short file
+// stay zero. Each text is bounded by the room up to the next field used.
+struct BbsConfig {
+    static constexpr std::size_t kSize = 5660;
+    std::uint8_t bytes[kSize] = {};
+
+    // The data directory as a plain prefix (NETWORKS.DAT, the default
+    // network's directory).
+    FieldText<568> data_dir() const { return field_text<568>(bytes, 204); }
+    FieldText<64> system_name() const { return field_text<64>(bytes, 772); }
+    FieldText<118> config_sysop_name() const { return field_text<118>(bytes, 836); }
+    std::uint16_t wwivnet_node() const { return le16(bytes, 954); }
+    std::uint16_t max_users() const { return le16(bytes, 976); }
+    std::uint16_t chat_start() const { return le16(bytes, 982); }
+    std::uint16_t chat_end() const { return le16(bytes, 984); }
+    std::uint16_t event_time() const { return le16(bytes, 986); }
+    std::uint16_t net_only_start() const { return le16(bytes, 4702); }
+    std::uint16_t net_only_end() const { return le16(bytes, 4704); }
+    std::uint32_t registration_number() const { return le32(bytes, 5370); }
+};
+
+// The 151-byte image of STATUS.DAT.
+struct BbsStatus {
+    static constexpr std::size_t kSize = 151;
+    std::uint8_t bytes[kSize] = {};
+
+    FieldText<9> status_date() const { return field_text<9>(bytes, 0); }
+    FieldText<44> last_active_date() const { return field_text<44>(bytes, 9); }
+    FieldText<18> gfiles_date() const { return field_text<18>(bytes, 53); }
+    std::uint16_t total_users() const { return le16(bytes, 71); }
+    std::uint16_t calls_today() const { return le16(bytes, 75); }
+    std::uint16_t posts_today() const { return le16(bytes, 77); }
+    std::uint16_t email_today() const { return le16(bytes, 79); }
+    std::uint16_t feedback_today() const { return le16(bytes, 81); }
+    std::uint16_t uploads_today() const { return le16(bytes, 83); }
+    std::uint16_t active_minutes_today() const { return le16(bytes, 85); }
+    std::uint32_t calls_to_date() const { return le32(bytes, 94); }
+    std::uint16_t host_version() const { return le16(bytes, 100); }
+    std::uint16_t net_version() const { return le16(bytes, 102); }
+};
+
+extern BbsConfig bbs_config;
+extern BbsStatus bbs_status;
+
+// One network of NETWORKS.DAT (a 100-byte record), with the network's
+// CALLOUT and CONTACT lists once they have been loaded.
+struct NetworkEntry {
+    static constexpr std::size_t kSize = 100;
+
+    // Cut at its first space on loading; at most 16 characters.
+    char network_name[17] = {};
+    // Ends in a path separator as the host writes it; at most 80
+    // characters (the default network copies the configured data_dir).
+    char network_dir[81] = {};
+    std::uint16_t network_node = 0;
+
+    std::vector<CalloutEntry> callout;
+    bool callout_loaded = false;
+    std::vector<ContactRecord> contact;
+    bool contact_loaded = false;
+};
+
+// Entries beyond this many are not loaded: the count is a signed 16-bit
+// number.
+constexpr std::int32_t kMaxNetworks = 32767;
+
+struct NetworkList {
+    std::unique_ptr<NetworkEntry[]> entries;
+    std::int16_t count = 0;
+};
+extern NetworkList network_list;
+
+// The selected network. Before any selection the node is 0 and the name
+// and directory are empty.
+struct CurrentNetwork {
+    std::int16_t index = -1;
+    char network_name[17] = {};
+    char network_dir[81] = {};
+    std::uint16_t network_node = 0;
+};
+extern CurrentNetwork current_network;
+
+// Loads CONFIG.DAT (current directory), STATUS.DAT (the chain file's data
+// directory) and, when the host runs networks, NETWORKS.DAT (the configured
+// data_dir), then selects network 0. A missing CONFIG.DAT or STATUS.DAT
+// ends the program with exit code 0 after "%s not found!  Program
+// Aborted!".
+void load_bbs_files();
+
+// Makes entry `index` the current network; an index outside the list
+// changes nothing.
+void select_network(std::int16_t index);
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using ZeroedBlock = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// A block of `bytes` zero bytes, or nothing after "Insufficient memory (%ld
+// bytes) for %s." has been shown.
+ZeroedBlock alloc_zeroed(std::uint32_t bytes, const char* purpose);
+
+void reset_bbs_files();
+
+}  // namespace vane

@@ -1,0 +1,13 @@
+#include "bbsdata/bbsdata_state.h"
+
+#include "bbsdata/bbs_files.h"
+#include "bbsdata/user_record.h"
+
+namespace vane {
+
+void reset_bbsdata_state() {
+    reset_bbs_files();
+    reset_user_record();
+}
+
+}  // namespace vane

@@ -1,0 +1,52 @@
+// The CALLOUT and CONTACT lists of one message network, as kept in memory
+// by its entry of the network list.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "bbsdata/byte_fields.h"
+
+namespace vane {
+
+// One '@' entry of CALLOUT.NET: a node this system calls, and when.
+struct CalloutEntry {
+    std::uint16_t callout_node = 0;
+    std::uint16_t callout_flags = 0;
+    std::uint8_t window_start = 255;
+    std::uint8_t window_end = 255;
+};
+
+// One 34-byte record of CONTACT.NET, kept as its byte image.
+struct ContactRecord {
+    static constexpr std::size_t kSize = 34;
+    std::uint8_t bytes[kSize] = {};
+
+    // Times are seconds since 1970; 0 or less means never.
+    std::int16_t contact_node() const { return static_cast<std::int16_t>(le16(bytes, 0)); }
+    std::int32_t last_connect() const { return static_cast<std::int32_t>(le32(bytes, 10)); }
+    std::int32_t last_transfer() const { return static_cast<std::int32_t>(le32(bytes, 14)); }
+    std::int32_t last_attempt() const { return static_cast<std::int32_t>(le32(bytes, 18)); }
+    std::int32_t bytes_pending() const { return static_cast<std::int32_t>(le32(bytes, 30)); }
+};
+
+// Parses the text of CALLOUT.NET, never reading at or past `length`.
+// Returns the number of entries (one per '@' outside quoted texts) and
+// fills the first `room` of them into `entries` (which may be null when
+// `room` is 0), so a first call counts and a second one fills.
+std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, CalloutEntry* entries,
+                               std::size_t room);
+
+// Loads the current network's CALLOUT.NET or CONTACT.NET into its entry of
+// the network list, replacing what it held. A file that does not open
+// leaves the list unloaded, to be tried again; a memory shortage ends the
+// program with exit code 1.
+void load_callout_list();
+void load_contact_list();
+
+// A block of `bytes` bytes, or nothing after "Not enough memory, needed %ld
+// bytes." has been shown between line ends.
+std::unique_ptr<std::uint8_t[]> alloc_with_message(std::int32_t bytes);
+
+}  // namespace vane

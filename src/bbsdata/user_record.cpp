@@ -1,0 +1,41 @@
+#include "bbsdata/user_record.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/door_session.h"
+#include "door/output.h"
+#include "platform/dos_files.h"
+#include "platform/process.h"
+
+namespace vane {
+
+UserRecord user_record;
+
+void read_caller_record() {
+    std::string path = dos_join(door_session.data_directory, "USER.LST");
+    std::FILE* f = dos_open(path.c_str(), "rb");
+    if (f == nullptr) {
+        door_println("%s not found.", path.c_str());
+        end_program(0);
+    }
+    // The user number is taken as unsigned 16-bit, so the offset fits in
+    // 32 bits. A short or failed read leaves the record as it was.
+    std::uint32_t offset = static_cast<std::uint32_t>(static_cast<std::uint16_t>(door_session.user_number)) *
+                           static_cast<std::uint32_t>(UserRecord::kSize);
+    if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
+        std::size_t got = std::fread(user_record.bytes, 1, UserRecord::kSize, f);
+        (void)got;
+    }
+    std::fclose(f);
+
+    std::memcpy(caller_colours.color_table, user_record.color_table(), sizeof caller_colours.color_table);
+    std::memcpy(caller_colours.mono_table, user_record.mono_table(), sizeof caller_colours.mono_table);
+    caller_colours.status_flags = user_record.status_flags();
+    door_session.caller_record_loaded = true;
+}
+
+void reset_user_record() { user_record = {}; }
+
+}  // namespace vane
