@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "session/main_menu.h"
 #include "session/options.h"
+#include "session/welcome.h"
 
 namespace vane {
 
@@ -67,6 +68,7 @@ int run_program(int argc, char** argv) {
     read_options(kOptionsFile);
     load_bbs_files();
     read_caller_record();
+    greet_caller();
     information_screens();
     returning_line();
     platform.console->flush();
