@@ -1,0 +1,280 @@
+#include "bbsdata/network_lists.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bbsdata/bbs_files.h"
+#include "bbsdata/bbsdata_state.h"
+#include "door/door_state.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace vane {
+namespace {
+
+std::vector<CalloutEntry> parse(const std::string& text) {
+    // An exact-size heap copy, so the sanitizer build sees any read past the end.
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[text.size() + 1]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    std::size_t count = parse_callout_text(copy.get(), text.size(), nullptr, 0);
+    std::vector<CalloutEntry> entries(count);
+    EXPECT_EQ(parse_callout_text(copy.get(), text.size(), entries.data(), entries.size()), count);
+    return entries;
+}
+
+struct Expected {
+    std::uint16_t node;
+    std::uint16_t flags;
+    std::uint8_t start;
+    std::uint8_t end;
+};
+
+TEST(CalloutText, TokensAndNumbers) {
+    const std::string quote19 = "\"abcdefghijklmnopqrs";  // a quote and 19 more characters, none a quote
+    struct Case {
+        std::string text;
+        std::vector<Expected> entries;
+    } cases[] = {
+        {"@1234 - (22)7", {{1234, 2, 22, 7}}},
+        {"@5", {{5, 0, 255, 255}}},
+        {"@9 -=+~", {{9, 30, 255, 255}}},
+        {"@9 --++", {{9, 10, 255, 255}}},
+        // Tokens before the first '@' belong to no entry.
+        {"- = + ~ (3)4 ! \r\n@6", {{6, 0, 255, 255}}},
+        // Unused settings and their digits change nothing.
+        {"@3 &12 ;4 ^5 !6 %7 /8", {{3, 0, 255, 255}}},
+        // The host's own form: passwords in quotes, one node a line.
+        {"@2     /60                 \"NETPW2\"\n@3                         \"NETPW3\"\n",
+         {{2, 0, 255, 255}, {3, 0, 255, 255}}},
+        // An '@' inside a quoted text starts no entry; tokens after it count.
+        {"@1 & \"pass@55word\" -", {{1, 2, 255, 255}}},
+        {"\"@55\" @7", {{7, 0, 255, 255}}},
+        // No closing quote within 19 characters: the scan moves on by 20.
+        {"@1 " + quote19.substr(0, 19) + "@2", {{1, 0, 255, 255}}},
+        {"@1 " + quote19 + "@2 +", {{1, 0, 255, 255}, {2, 8, 255, 255}}},
+        {"@1 " + quote19.substr(0, 19) + "\"@2", {{1, 0, 255, 255}, {2, 0, 255, 255}}},
+        // A quote left open at the end of the file.
+        {"@1 + \"ab@3", {{1, 8, 255, 255}}},
+        // Numbers: leading blanks, no digits, the low 16 or 8 bits, a sign
+        // (whose '-' is also the flag token), digits up to the last byte.
+        {"@ 12 ( 6) 9", {{12, 0, 6, 9}}},
+        {"@x (y)", {{0, 0, 0, 0}}},
+        {"@70000 (300)513", {{4464, 0, 44, 1}}},
+        {"@-5", {{65531, 2, 255, 255}}},
+        {"@99999999999999999999999", {{65535, 0, 255, 255}}},
+        {"@4 (23", {{4, 0, 23, 255}}},
+        // A later '(' or ')' wins; each '@' starts afresh.
+        {"@1 (1)2 (3)4 - @2 (5", {{1, 2, 3, 4}, {2, 0, 5, 255}}},
+        {"", {}},
+        {"no entries here (1)2 -", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<CalloutEntry> got = parse(c.text);
+        ASSERT_EQ(got.size(), c.entries.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].callout_node, c.entries[i].node);
+            EXPECT_EQ(got[i].callout_flags, c.entries[i].flags);
+            EXPECT_EQ(got[i].window_start, c.entries[i].start);
+            EXPECT_EQ(got[i].window_end, c.entries[i].end);
+        }
+    }
+}
+
+TEST(CalloutText, CountsAllButFillsOnlyTheRoomGiven) {
+    const std::string text = "@1 - @2 + @3 ~";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    CalloutEntry one[2];
+    one[1].callout_node = 4321;  // must stay untouched
+    EXPECT_EQ(parse_callout_text(bytes, text.size(), one, 1), 3u);
+    EXPECT_EQ(one[0].callout_node, 1);
+    EXPECT_EQ(one[0].callout_flags, 2);
+    EXPECT_EQ(one[1].callout_node, 4321);
+    EXPECT_EQ(parse_callout_text(bytes, text.size(), nullptr, 0), 3u);
+}
+
+// Random bytes, weighted towards the tokens, quotes and digits, in buffers of
+// exactly their length: the sanitizer build catches any read past the end.
+TEST(CalloutText, RandomBytesNeverReadPastTheEnd) {
+    std::mt19937 rng(20240601);
+    const char alphabet[] = "@%/\\\"&-=+~!();^0123456789 \r\n-x";
+    for (int round = 0; round < 3000; ++round) {
+        std::size_t length = rng() % 300;
+        std::vector<std::uint8_t> bytes(length);
+        for (std::uint8_t& b : bytes) {
+            b = (rng() % 4 == 0) ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % (sizeof alphabet - 1)];
+        }
+        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[length]);
+        if (length != 0) std::memcpy(exact.get(), bytes.data(), length);
+
+        std::size_t ats = 0;
+        bool quotes = false;
+        for (std::uint8_t b : bytes) {
+            ats += b == '@';
+            quotes = quotes || b == '"';
+        }
+        std::size_t count = parse_callout_text(exact.get(), length, nullptr, 0);
+        ASSERT_LE(count, ats);
+        if (!quotes) {
+            ASSERT_EQ(count, ats);
+        }
+        std::vector<CalloutEntry> entries(count);
+        ASSERT_EQ(parse_callout_text(exact.get(), length, entries.data(), count), count);
+        for (const CalloutEntry& e : entries) ASSERT_EQ(e.callout_flags & ~30u, 0u);
+    }
+}
+
+class NetworkListsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_door_state();
+        reset_bbsdata_state();
+        network_list.entries = std::make_unique<NetworkEntry[]>(1);
+        network_list.count = 1;
+        NetworkEntry& e = network_list.entries[0];
+        std::snprintf(e.network_name, sizeof e.network_name, "%s", "TestNet");
+        std::snprintf(e.network_dir, sizeof e.network_dir, "%s/net/", dir.path().c_str());
+        e.network_node = 1;
+        select_network(0);
+    }
+    void TearDown() override { reset_bbsdata_state(); }
+
+    NetworkEntry& entry() { return network_list.entries[0]; }
+
+    static std::string contact(std::uint16_t node, std::int32_t connect, std::int32_t pending) {
+        ContactRecord r;
+        put_le16(r.bytes, 0, node);
+        put_le32(r.bytes, 10, static_cast<std::uint32_t>(connect));
+        put_le32(r.bytes, 14, 2000);
+        put_le32(r.bytes, 18, 3000);
+        put_le32(r.bytes, 30, static_cast<std::uint32_t>(pending));
+        return std::string(reinterpret_cast<const char*>(r.bytes), ContactRecord::kSize);
+    }
+
+    test::FakePlatform fake;
+    test::TempDir dir;
+};
+
+TEST_F(NetworkListsTest, MissingFilesStayUnloadedAndAreTriedAgain) {
+    load_callout_list();
+    load_contact_list();
+    EXPECT_FALSE(entry().callout_loaded);
+    EXPECT_FALSE(entry().contact_loaded);
+    EXPECT_EQ(fake.console.output, "");
+
+    // The host writes its names in lower case on Linux.
+    dir.write("net/callout.net", "@10 (1)5\r\n");
+    dir.write("net/contact.net", contact(10, 1000, 77));
+    load_callout_list();
+    load_contact_list();
+    ASSERT_TRUE(entry().callout_loaded);
+    ASSERT_EQ(entry().callout.size(), 1u);
+    EXPECT_EQ(entry().callout[0].callout_node, 10);
+    EXPECT_EQ(entry().callout[0].window_start, 1);
+    ASSERT_TRUE(entry().contact_loaded);
+    ASSERT_EQ(entry().contact.size(), 1u);
+    EXPECT_EQ(entry().contact[0].contact_node(), 10);
+    EXPECT_EQ(entry().contact[0].bytes_pending(), 77);
+}
+
+TEST_F(NetworkListsTest, ReadOnlyFilesLoad) {
+    dir.write("net/CALLOUT.NET", "@1\r\n@2 -\r\n");
+    dir.write("net/CONTACT.NET", contact(1, 5, 6) + contact(2, 7, 8));
+    ::chmod((dir.path() + "/net/CALLOUT.NET").c_str(), 0444);
+    ::chmod((dir.path() + "/net/CONTACT.NET").c_str(), 0444);
+    load_callout_list();
+    load_contact_list();
+    EXPECT_EQ(entry().callout.size(), 2u);
+    EXPECT_EQ(entry().contact.size(), 2u);
+    EXPECT_EQ(dir.read("net/CALLOUT.NET"), "@1\r\n@2 -\r\n");
+}
+
+TEST_F(NetworkListsTest, ContactRecordFieldsAndTrailingBytes) {
+    dir.write("net/CONTACT.NET", contact(0xFFFE, -1, 100) + contact(300, 0x7FFFFFFF, -2) + "0123456789");
+    load_contact_list();
+    ASSERT_EQ(entry().contact.size(), 2u);
+    const ContactRecord& a = entry().contact[0];
+    EXPECT_EQ(a.contact_node(), -2);
+    EXPECT_EQ(a.last_connect(), -1);
+    EXPECT_EQ(a.last_transfer(), 2000);
+    EXPECT_EQ(a.last_attempt(), 3000);
+    EXPECT_EQ(a.bytes_pending(), 100);
+    EXPECT_EQ(entry().contact[1].contact_node(), 300);
+    EXPECT_EQ(entry().contact[1].last_connect(), 0x7FFFFFFF);
+    EXPECT_EQ(entry().contact[1].bytes_pending(), -2);
+}
+
+TEST_F(NetworkListsTest, FilesOf64KiBAndMoreAreReadWhole) {
+    std::string callout = "@1 -\r\n" + std::string(70000, ' ') + "@77 (2)3\r\n";
+    std::string contacts;
+    for (int i = 0; i < 2000; ++i) contacts += contact(static_cast<std::uint16_t>(i + 1), 10, i);
+    ASSERT_GT(contacts.size(), 65536u);
+    dir.write("net/CALLOUT.NET", callout);
+    dir.write("net/CONTACT.NET", contacts);
+    load_callout_list();
+    load_contact_list();
+    ASSERT_EQ(entry().callout.size(), 2u);
+    EXPECT_EQ(entry().callout[1].callout_node, 77);
+    EXPECT_EQ(entry().callout[1].window_end, 3);
+    ASSERT_EQ(entry().contact.size(), 2000u);
+    EXPECT_EQ(entry().contact[1999].contact_node(), 2000);
+    EXPECT_EQ(entry().contact[1999].bytes_pending(), 1999);
+}
+
+TEST_F(NetworkListsTest, LoadingAgainReplacesTheList) {
+    dir.write("net/CALLOUT.NET", "@1 @2 @3");
+    dir.write("net/CONTACT.NET", contact(1, 1, 1) + contact(2, 2, 2));
+    load_callout_list();
+    load_contact_list();
+    dir.write("net/CALLOUT.NET", "@9");
+    dir.write("net/CONTACT.NET", contact(9, 9, 9));
+    load_callout_list();
+    load_contact_list();
+    ASSERT_EQ(entry().callout.size(), 1u);
+    EXPECT_EQ(entry().callout[0].callout_node, 9);
+    ASSERT_EQ(entry().contact.size(), 1u);
+    EXPECT_EQ(entry().contact[0].contact_node(), 9);
+
+    // A file that has gone leaves the list empty and unloaded.
+    std::remove((dir.path() + "/net/CALLOUT.NET").c_str());
+    load_callout_list();
+    EXPECT_FALSE(entry().callout_loaded);
+    EXPECT_TRUE(entry().callout.empty());
+}
+
+TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
+    dir.write("net/CALLOUT.NET", "");
+    dir.write("net/CONTACT.NET", "short");
+    load_callout_list();
+    load_contact_list();
+    EXPECT_TRUE(entry().callout_loaded);
+    EXPECT_TRUE(entry().callout.empty());
+    EXPECT_TRUE(entry().contact_loaded);
+    EXPECT_TRUE(entry().contact.empty());
+}
+
+TEST_F(NetworkListsTest, NoSelectionLoadsNothing) {
+    reset_bbsdata_state();
+    load_callout_list();
+    load_contact_list();
+    EXPECT_EQ(fake.console.output, "");
+}
+
+TEST_F(NetworkListsTest, AllocWithMessage) {
+    std::unique_ptr<std::uint8_t[]> block = alloc_with_message(100);
+    ASSERT_NE(block, nullptr);
+    block[99] = 1;
+    EXPECT_EQ(fake.console.output, "");
+    // A count no allocation can meet.
+    EXPECT_EQ(alloc_with_message(-1), nullptr);
+    EXPECT_EQ(fake.console.output, "\r\nNot enough memory, needed -1 bytes.\r\n");
+}
+
+}  // namespace
+}  // namespace vane
