@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbsdata/user_record.h"
 #include "bulletins/byte_image.h"
+#include "bulletins/last_visit.h"
+#include "door/door_session.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
 
@@ -143,6 +146,17 @@ int scan_bulletins_for(const BulletinCaller& caller) {
     }
     return result;
 }
+
+BulletinCaller current_bulletin_caller() {
+    BulletinCaller caller;
+    caller.security_level = user_record.security_level();
+    caller.ar_flags = user_record.ar_flags();
+    copy_text(caller.last_on_date, user_record.last_on_date().text, sizeof caller.last_on_date - 1);
+    caller.last_visit = last_visit_record.last_visit;
+    return caller;
+}
+
+int scan_bulletins() { return scan_bulletins_for(current_bulletin_caller()); }
 
 int bulletin_list_length() {
     int n = 0;

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbsdata/user_record.h"
 #include "bulletins/byte_image.h"
+#include "door/door_session.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
@@ -61,6 +63,10 @@ void load_last_visit_for(std::uint16_t user_number, std::uint32_t last_on_time) 
         r.last_caller = user_number;
         r.last_visit = last_on_time;
     }
+}
+
+void load_last_visit() {
+    load_last_visit_for(static_cast<std::uint16_t>(door_session.user_number), user_record.last_on_time());
 }
 
 int save_last_visit() {
