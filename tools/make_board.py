@@ -239,11 +239,13 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
 
     os.makedirs(b.path("GFILES"), exist_ok=True)
 
-    # VANE.CFG: every switch on.
+    # VANE.CFG: every switch on (options=False: no file; a list: the nine
+    # switch lines 3 to 11).
     news_path = b.path("NEWS.TXT")
     opts = options if options is not None else ["1"] * 9
-    cfg_lines = ["VANE configuration", "generated sample board"] + opts + [news_path]
-    b.write(("VANE.CFG",), "".join(line + "\r\n" for line in cfg_lines))
+    if opts is not False:
+        cfg_lines = ["VANE configuration", "generated sample board"] + opts + [news_path]
+        b.write(("VANE.CFG",), "".join(line + "\r\n" for line in cfg_lines))
 
     greet = ["4",
              "\x031Welcome, traveller, to the weathervane.",
