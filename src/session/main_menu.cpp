@@ -5,6 +5,9 @@
 #include <string>
 
 #include "bulletins/bulletin_maintenance.h"
+#include "bulletins/bulletin_file.h"
+#include "bulletins/bulletin_reader.h"
+#include "bulletins/system_news.h"
 #include "door/door_session.h"
 #include "door/key_input.h"
 #include "door/output.h"
@@ -22,6 +25,14 @@ bool offer_bulletin_maintenance() {
     return door_session.is_sysop != 0 && program_options.bulletins_enabled != 0;
 }
 
+// The scan runs only with the switch on; it offers R while any slot is used.
+bool offer_news_and_bulletins() { return program_options.bulletins_enabled != 0 && scan_bulletins() == 1; }
+
+void read_news_and_bulletins() {
+    show_system_news(1, program_options.news_file);
+    read_bulletins();
+}
+
 }  // namespace
 
 const MenuItem menu_items[] = {
@@ -30,9 +41,7 @@ const MenuItem menu_items[] = {
     //    number is not 0 and menu_network is on; show_network_statistics.
     // P: "%s[%sP%s]%sast 30 Day's Statistics", when menu_past30 is on;
     //    show_past_30_days.
-    // R: "%s[%sR%s]%sead System News/Bulletins", when bulletins_enabled is
-    //    on and scan_bulletins() returns 1 (called only with the switch
-    //    on); show_system_news(1, news_file), then read_bulletins.
+    {'R', "%s[%sR%s]%sead System News/Bulletins", offer_news_and_bulletins, read_news_and_bulletins},
     // S: "%s[%sS%s]%statistics for Today", when menu_today is on;
     //    show_todays_statistics.
     // T: "%s[%sT%s]%sop Ten Users Statistics", when menu_top_ten is on;

@@ -5,6 +5,7 @@
 
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/user_record.h"
+#include "bulletins/startup_report.h"
 #include "door/door_session.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
@@ -69,6 +70,7 @@ int run_program(int argc, char** argv) {
     load_bbs_files();
     read_caller_record();
     greet_caller();
+    if (program_options.bulletins_enabled != 0) startup_report(program_options.news_file);
     information_screens();
     returning_line();
     platform.console->flush();

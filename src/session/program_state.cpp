@@ -1,6 +1,7 @@
 #include "session/program_state.h"
 
 #include "bbsdata/bbsdata_state.h"
+#include "bulletins/bulletins_state.h"
 #include "door/door_state.h"
 #include "session/options.h"
 #include "session/program.h"
@@ -10,6 +11,7 @@ namespace vane {
 void reset_program_state() {
     reset_door_state();
     reset_bbsdata_state();
+    reset_bulletins_state();
     reset_program_title();
     reset_program_options();
 }
