@@ -2,12 +2,14 @@
 
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/user_record.h"
+#include "bbsdata/user_tally.h"
 
 namespace vane {
 
 void reset_bbsdata_state() {
     reset_bbs_files();
     reset_user_record();
+    reset_user_tally();
 }
 
 }  // namespace vane

@@ -12,6 +12,10 @@
 #include "door/key_input.h"
 #include "door/output.h"
 #include "door/time_limit.h"
+#include "stats/past_30_days.h"
+#include "stats/todays_statistics.h"
+#include "stats/top_ten.h"
+#include "stats/your_statistics.h"
 #include "session/options.h"
 #include "session/program.h"
 
@@ -33,21 +37,29 @@ void read_news_and_bulletins() {
     read_bulletins();
 }
 
+// Who the user tables rank, from VANE.CFG.
+RankingSwitches ranking_switches() {
+    return {program_options.include_user_one != 0, program_options.include_sl255 != 0};
+}
+
+bool offer_past_30_days() { return program_options.menu_past30 != 0; }
+bool offer_todays_statistics() { return program_options.menu_today != 0; }
+bool offer_top_ten() { return program_options.menu_top_ten != 0; }
+bool offer_your_statistics() { return program_options.menu_yours != 0; }
+void todays_statistics() { show_todays_statistics(ranking_switches()); }
+void top_ten() { show_top_ten(ranking_switches()); }
+
 }  // namespace
 
 const MenuItem menu_items[] = {
     {'B', "%s[%sB%s]%sulletin Maintenance", offer_bulletin_maintenance, bulletin_maintenance},
     // N: "%s[%sN%s]%setwork Statistics", when the current network's node
     //    number is not 0 and menu_network is on; show_network_statistics.
-    // P: "%s[%sP%s]%sast 30 Day's Statistics", when menu_past30 is on;
-    //    show_past_30_days.
+    {'P', "%s[%sP%s]%sast 30 Day's Statistics", offer_past_30_days, show_past_30_days},
     {'R', "%s[%sR%s]%sead System News/Bulletins", offer_news_and_bulletins, read_news_and_bulletins},
-    // S: "%s[%sS%s]%statistics for Today", when menu_today is on;
-    //    show_todays_statistics.
-    // T: "%s[%sT%s]%sop Ten Users Statistics", when menu_top_ten is on;
-    //    show_top_ten.
-    // Y: "%s[%sY%s]%sour Statistics", when menu_yours is on;
-    //    show_your_statistics.
+    {'S', "%s[%sS%s]%statistics for Today", offer_todays_statistics, todays_statistics},
+    {'T', "%s[%sT%s]%sop Ten Users Statistics", offer_top_ten, top_ten},
+    {'Y', "%s[%sY%s]%sour Statistics", offer_your_statistics, show_your_statistics},
 };
 const std::size_t menu_item_count = std::size(menu_items);
 

@@ -1,0 +1,121 @@
+#include "bbsdata/user_tally.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bbsdata/bbs_files.h"
+#include "bbsdata/user_record.h"
+#include "door/door_session.h"
+#include "door/formatting.h"
+#include "door/output.h"
+#include "platform/dos_files.h"
+#include "platform/process.h"
+
+namespace vane {
+
+UserTally user_tally;
+
+namespace {
+
+constexpr const char* kNobody = ">NOBODY<";
+constexpr std::uint32_t kLastUserNumber = 65535;
+// The stream's buffer: a few system calls for the whole file while the
+// tally still takes one record at a time.
+constexpr std::size_t kReadBuffer = 64 * 1024;
+
+void clear_tables() {
+    for (TopTenTable& table : user_tally.top_tables) {
+        for (TopTenTable::Place& place : table.places) {
+            copy_text(place.name, kNobody, sizeof place.name - 1);
+            place.value = 0;
+        }
+    }
+}
+
+// The record's keys, each taken as a single-precision number.
+void record_keys(const UserRecord& r, float (&keys)[kTopTableCount]) {
+    keys[kTopPosters] = static_cast<float>(r.posts());
+    // Added as 16-bit numbers: the sum wraps.
+    keys[kTopEmailers] = static_cast<float>(
+        static_cast<std::uint16_t>(r.email_sent() + r.feedback_sent() + r.net_email_sent()));
+    keys[kTopCallers] = static_cast<float>(r.logons());
+    keys[kTopTimeOnline] = r.time_online() / 60.0f;
+    keys[kTopUploadFiles] = static_cast<float>(r.uploads());
+    keys[kTopUploadKb] = static_cast<float>(r.kb_uploaded());
+    keys[kTopDownloadFiles] = static_cast<float>(r.downloads());
+    keys[kTopDownloadKb] = static_cast<float>(r.kb_downloaded());
+}
+
+int place_for(const TopTenTable& table, float value) {
+    int k = 9;
+    while (k >= 0 && table.places[k].value < value) --k;
+    return k + 1;
+}
+
+void rank_user(const UserRecord& r, std::uint32_t user_number) {
+    float keys[kTopTableCount];
+    record_keys(r, keys);
+    std::string name;  // built on the first table the user enters
+    for (int t = 0; t < kTopTableCount; ++t) {
+        TopTenTable& table = user_tally.top_tables[t];
+        if (place_for(table, keys[t]) > 9) continue;
+        if (name.empty()) {
+            FieldText<31> handle = r.handle();
+            name = name_with_number(handle.text, static_cast<std::uint16_t>(user_number));
+        }
+        insert_top_ten(table, keys[t], name.c_str());
+    }
+}
+
+}  // namespace
+
+bool user_is_ranked(std::uint32_t user_number, std::uint8_t security_level, const RankingSwitches& switches) {
+    if (user_number == 1 && switches.include_user_one) return true;
+    if (security_level != 255) return true;
+    return switches.include_sl255 && user_number != 1;
+}
+
+void insert_top_ten(TopTenTable& table, float value, const char* name) {
+    int p = place_for(table, value);
+    if (p > 9) return;
+    for (int i = 9; i > p; --i) table.places[i] = table.places[i - 1];
+    copy_text(table.places[p].name, name, sizeof table.places[p].name - 1);
+    table.places[p].value = value;
+}
+
+void tally_user_list(const RankingSwitches& switches) {
+    door_printf("%sGathering/Tabulating data...please standby...", ColorCode(6).text);
+    clear_tables();
+    std::string path = dos_join(door_session.data_directory, "USER.LST");
+    std::FILE* f = dos_open(path.c_str(), "rb");
+    if (f == nullptr) {
+        door_println("%s not found.", path.c_str());
+        end_program(0);
+    }
+    std::setvbuf(f, nullptr, _IOFBF, kReadBuffer);
+
+    UserRecord record;
+    // Record 0 holds no user.
+    bool more = std::fread(record.bytes, 1, UserRecord::kSize, f) == UserRecord::kSize;
+    std::uint16_t total = bbs_status.total_users();
+    std::uint16_t active = 0;
+    std::uint32_t user_number = 0;
+    while (more && active < total && user_number < kLastUserNumber) {
+        if (std::fread(record.bytes, 1, UserRecord::kSize, f) != UserRecord::kSize) break;
+        ++user_number;
+        if (record.inactive_flags() & 1) continue;
+        ++active;
+        // A NUL counts as male: the host's test looks the byte up in "M".
+        if (record.sex() == 'M' || record.sex() == 0) ++user_tally.male_count;
+        user_tally.age_sum += record.age();
+        if (user_is_ranked(user_number, record.security_level(), switches)) rank_user(record, user_number);
+    }
+    std::fclose(f);
+    user_tally.tallied = true;
+    door_println("%sdata tabulated", ColorCode(14).text);
+}
+
+void reset_user_tally() { user_tally = {}; }
+
+}  // namespace vane

@@ -1,0 +1,167 @@
+#include "stats/network_stats.h"
+
+#include <cstdio>
+#include <string>
+
+#include "bbsdata/bbs_files.h"
+#include "door/formatting.h"
+#include "door/output.h"
+#include "door/sysop_log.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+
+namespace vane {
+
+namespace {
+
+NetworkEntry* current_entry() {
+    if (current_network.index < 0 || current_network.index >= network_list.count) return nullptr;
+    return &network_list.entries[static_cast<std::size_t>(current_network.index)];
+}
+
+// The CALLOUT entry of `node` in `net`; the last one when several match.
+// Returns false when the node is not in CALLOUT.NET.
+bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* index) {
+    bool found = false;
+    for (std::size_t i = 0; i < net.callout.size(); ++i) {
+        if (net.callout[i].callout_node == node) {
+            *index = i;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Writes the rows of the current network's nodes with mail pending;
+// returns whether any was written.
+bool show_pending_rows(NetworkEntry& net, bool several) {
+    if (!net.callout_loaded) load_callout_list();
+    if (!net.contact_loaded) load_contact_list();
+    bool wrote = false;
+    for (const ContactRecord& contact : net.contact) {
+        if (contact.bytes_pending() == 0) continue;
+        std::size_t index = 0;
+        if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) continue;
+        const int mark = callable_now(index) ? '*' : ' ';
+        char connect[48];
+        char transfer[48];
+        char attempt[48];
+        time_since_text(connect, contact.last_connect());
+        time_since_text(transfer, contact.last_transfer());
+        time_since_text(attempt, contact.last_attempt());
+        if (several) {
+            door_println("%s%c %s%-10s %5d %s%8ld  %s%16s %s%16s %s%16s", ColorCode(12).text, mark,
+                         ColorCode(2).text, current_network.network_name, static_cast<int>(contact.contact_node()),
+                         ColorCode(10).text, static_cast<long>(contact.bytes_pending()), ColorCode(11).text,
+                         connect, ColorCode(14).text, transfer, ColorCode(13).text, attempt);
+        } else {
+            door_println("%s%c%s%5d %s%8ld  %s%16s %s%16s %s%16s", ColorCode(12).text, mark, ColorCode(2).text,
+                         static_cast<int>(contact.contact_node()), ColorCode(10).text,
+                         static_cast<long>(contact.bytes_pending()), ColorCode(11).text, connect,
+                         ColorCode(14).text, transfer, ColorCode(13).text, attempt);
+        }
+        wrote = true;
+    }
+    return wrote;
+}
+
+// Writes the size of the current network's DEAD.NET when it exists;
+// returns whether a line was written. Looked at anew on every visit.
+bool show_dead_mail(bool several) {
+    std::string path = dos_join(current_network.network_dir, "DEAD.NET");
+    std::FILE* f = dos_open(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    long length = file_length(f);
+    std::fclose(f);
+    if (several) {
+        door_println("  %s%-10s  %sDEAD %s%8ld", ColorCode(2).text, current_network.network_name, ColorCode(9).text,
+                     ColorCode(10).text, length);
+    } else {
+        door_println("  %sDEAD %s%8ld", ColorCode(9).text, ColorCode(10).text, length);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool callable_at(const CalloutEntry& entry, int weekday, int hour, int minute) {
+    bool result = (entry.callout_flags & (8 | 16)) == 0;
+    const bool working_day = weekday >= 1 && weekday <= 5;
+    if ((entry.callout_flags & 2) != 0) {
+        if (working_day && hour >= 7 && hour < 23) result = false;
+        if (weekday == 0 && hour >= 16 && hour < 23) result = false;
+    }
+    if ((entry.callout_flags & 4) != 0 && working_day && hour >= 7 && hour < 18) result = false;
+
+    const int start = entry.window_start;
+    const int end = entry.window_end;
+    if (start >= 128 || end >= 128 || start == end) return result;  // no window (255 = not set)
+    const bool first_minutes = hour == start && minute < 12;
+    const bool after_half_past = hour == end - 1 && minute > 30;
+    if (end == 0 || end == 24) {
+        if (hour < start || first_minutes || (hour == 23 && minute > 30)) return false;
+    } else if (start == 0 || start == 24) {
+        if (hour >= end || after_half_past || (hour == 0 && minute < 12)) return false;
+    } else if (end > start) {
+        if (hour < start || hour >= end || first_minutes || after_half_past) return false;
+    } else {  // across midnight
+        if ((hour >= end && hour < start) || first_minutes || after_half_past) return false;
+    }
+    return result;
+}
+
+bool callable_now(std::size_t index) {
+    const NetworkEntry* net = current_entry();
+    if (net == nullptr || index >= net->callout.size()) return false;
+    LocalTime now = local_now();
+    return callable_at(net->callout[index], now.weekday, now.hour, now.minute);
+}
+
+void show_network_table() {
+    const std::int16_t count = network_list.count;
+    if (count == 1 && network_list.entries[0].network_node == 0) return;
+    const bool several = count > 1;
+
+    new_line();
+    if (several) {
+        door_println("%s  Network   Net     Bytes              Time       Since       Last       ", ColorCode(6).text);
+        door_println("%s    Name    Node   Pending      Connect          Transfer         Attempt", ColorCode(6).text);
+    } else {
+        door_println("%s Net     Bytes              Time       Since       Last       ", ColorCode(6).text);
+        door_println("%s Node   Pending      Connect          Transfer         Attempt", ColorCode(6).text);
+    }
+
+    bool wrote = false;
+    for (std::int16_t i = 0; i < count; ++i) {
+        select_network(i);
+        if (current_network.network_node == 0) continue;
+        if (show_pending_rows(network_list.entries[static_cast<std::size_t>(i)], several)) wrote = true;
+    }
+    for (std::int16_t i = 0; i < count; ++i) {
+        select_network(i);
+        if (current_network.network_node == 0) continue;
+        if (show_dead_mail(several)) wrote = true;
+    }
+    if (!wrote) door_printf("--NONE--");
+    new_line();
+}
+
+void show_network_statistics() {
+    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5viewed Network Statistics");
+    new_line();
+    door_println("  %s-[ %s Network Statistics for %s ]-", ColorCode(79).text, bbs_config.system_name().text,
+                 bbs_status.status_date().text);
+    new_line();
+    for (std::int16_t i = 0; i < network_list.count; ++i) {
+        select_network(i);
+        char label[32];
+        std::snprintf(label, sizeof label, "%s Node", current_network.network_name);
+        door_println("%s%-20s:%s @%u (NET%u)", ColorCode(11).text, label, ColorCode(10).text,
+                     static_cast<unsigned>(current_network.network_node),
+                     static_cast<unsigned>(bbs_status.net_version()));
+    }
+    new_line();
+    show_network_table();
+}
+
+}  // namespace vane
