@@ -1,0 +1,287 @@
+#include "door/text_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/door_session.h"
+#include "door/door_state.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace vane {
+namespace {
+
+const std::string kA7 = "\x1b[0;37;40m";  // colour slot 0
+const std::string kA14 = "\x1b[0;1;36;40m";  // colour slot 1
+
+// A console on which keys arrive once a given amount of output has been
+// written, so a key can come in the middle of a row.
+class KeysAfterOutput : public test::FakeConsole {
+public:
+    using test::FakeConsole::FakeConsole;
+    void write_caller(const char* bytes, std::size_t n) override {
+        test::FakeConsole::write_caller(bytes, n);
+        if (!armed_ || output.size() < trigger_) return;
+        armed_ = false;
+        if (drop_)
+            lost = true;
+        else
+            type(keys_);
+    }
+    void keys_after(std::size_t bytes, const std::string& keys) {
+        trigger_ = bytes;
+        keys_ = keys;
+        armed_ = true;
+    }
+    void hang_up_after(std::size_t bytes) {
+        trigger_ = bytes;
+        drop_ = true;
+        armed_ = true;
+    }
+
+private:
+    std::size_t trigger_ = 0;
+    std::string keys_;
+    bool armed_ = false;
+    bool drop_ = false;
+};
+
+class TextDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_door_state();
+        door_session.ansi = 0;
+        door_session.screen_width = 80;
+        door_session.screen_lines = 24;
+    }
+    // Routes the platform to a console that can send keys mid-output.
+    void use_keys_after_output() { platform.console = &timed; }
+
+    std::string printed(const std::string& line) {
+        int abort_flag = 0;
+        print_text_line(line.c_str(), abort_flag);
+        return fake.console.take_output();
+    }
+
+    test::FakePlatform fake;
+    KeysAfterOutput timed{fake.clock};
+    test::TempDir dir;
+};
+
+TEST_F(TextDisplayTest, WrapsAtTheScreenWidth) {
+    const std::string a40(40, 'a'), b39(39, 'b');
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"79 visible characters fit one row", std::string(79, 'x'), std::string(79, 'x') + "\r\n"},
+        {"80 characters, last space at 40: cut there, the space starts the next row", a40 + " " + b39,
+         a40 + "\r\n" + " " + b39 + "\r\n"},
+        {"80 characters, last space at 39: cut after 79", std::string(39, 'a') + " " + std::string(40, 'b'),
+         std::string(39, 'a') + " " + b39 + "\r\nb\r\n"},
+        {"80 characters, no space: cut after 79", std::string(80, 'z'), std::string(79, 'z') + "\r\nz\r\n"},
+        {"a piece ending in a space loses that one space", std::string(50, 'a') + "  " + std::string(30, 'b'),
+         std::string(50, 'a') + "\r\n" + " " + std::string(30, 'b') + "\r\n"},
+        {"colour codes take no columns", "\x03" "1" + std::string(79, 'c'), std::string(79, 'c') + "\r\n"},
+        {"ESC sequences take no columns", "\x1b[0;1;33;40m" + std::string(79, 'e'),
+         "\x1b[0;1;33;40m" + std::string(79, 'e') + "\r\n"},
+        {"a backspace gives a column back", "k\b" + std::string(79, 'k'), "k\b" + std::string(79, 'k') + "\r\n"},
+        {"a space right after a colour code is no break",
+         std::string(45, 'a') + "\x03 " + std::string(35, 'b'), std::string(45, 'a') + std::string(34, 'b') + "\r\nb\r\n"},
+        {"the same line with a plain space breaks there", std::string(45, 'a') + "  " + std::string(35, 'b'),
+         std::string(45, 'a') + "\r\n " + std::string(35, 'b') + "\r\n"},
+        {"Ctrl-A is removed", "he\x01llo", "hello\r\n"},
+        {"a 0x02 inside the line is printed", "a\x02z", "a\x02z\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(printed(c.line), c.shown);
+    }
+}
+
+TEST_F(TextDisplayTest, LineEndsAreMadeSureOf) {
+    // A line as a text-mode read gives it, ending in LF, gets its CR after
+    // the LF; a line with both keeps them as they are.
+    EXPECT_EQ(printed("abc\n"), "abc\n\r");
+    EXPECT_EQ(printed("abc\r\n"), "abc\r\n");
+    EXPECT_EQ(printed("abc"), "abc\r\n");
+    int abort_flag = 0;
+    char empty[] = "";
+    print_wrapped_line(empty, abort_flag);
+    EXPECT_EQ(fake.console.take_output(), "\r\n");
+}
+
+TEST_F(TextDisplayTest, ColourCodesWithAndWithoutAnsi) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::int16_t ansi;
+        std::string shown;
+    } cases[] = {
+        {"slot 1 with ANSI", "\x03" "1Hello", 1, kA14 + "Hello" + kA7 + "\r" + kA7 + kA7 + "\n" + kA7},
+        {"plain without ANSI", "\x03" "1Hello", 0, "Hello\r\n"},
+        {"the digit after the code is used up", "\x03" "12 users", 0, "2 users\r\n"},
+        {"a code with another digit is dropped", "\x03" "9x", 0, "x\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        door_session.ansi = c.ansi;
+        EXPECT_EQ(printed(c.line), c.shown);
+    }
+    // A code at the very end ends the text.
+    door_session.ansi = 0;
+    int abort_flag = 0;
+    print_coded_text("ab\x03", abort_flag);
+    EXPECT_EQ(fake.console.take_output(), "ab");
+}
+
+TEST_F(TextDisplayTest, NarrowScreensStillMakeProgress) {
+    for (std::int16_t width : {2, 1, 0, -7}) {
+        SCOPED_TRACE(width);
+        door_session.screen_width = width;
+        std::string out = printed("ab cd");
+        std::string visible;
+        for (char c : out)
+            if (c != '\r' && c != '\n') visible += c;
+        EXPECT_EQ(visible.find("ab"), 0u) << out;
+        EXPECT_NE(visible.find("cd"), std::string::npos) << out;
+    }
+    door_session.screen_width = 1;
+    EXPECT_EQ(printed("abc"), "a\r\nb\r\nc\r\n\r\n");
+}
+
+TEST_F(TextDisplayTest, MissingFileAndEndedSession) {
+    type_text_file("nothere.txt");
+    EXPECT_EQ(fake.console.take_output(), "nothere.txt not found!\r\n\r\n");
+    show_text_file("nothere.txt");
+    EXPECT_EQ(fake.console.take_output(), "nothere.txt not found!\r\n\r\n");
+
+    dir.write("a.txt", "hello\r\n");
+    end_session();
+    type_text_file("a.txt");
+    show_text_file("a.txt");
+    int abort_flag = 0;
+    print_coded_text("x", abort_flag);
+    EXPECT_EQ(abort_flag, 1);
+    EXPECT_EQ(fake.console.output, "");
+}
+
+TEST_F(TextDisplayTest, FileDisplaysCentreAndEndWithOneLineEnd) {
+    // The centred line is measured with its line end: (80 - 3) / 2 = 38.
+    dir.write("c.txt", "\x02Hi\r\nplain\r\n");
+    const std::string expected = std::string(38, ' ') + "Hi\n\r" + "plain\n\r" + "\r\n";
+    type_text_file("c.txt");
+    EXPECT_EQ(fake.console.take_output(), expected);
+    show_text_file("c.txt");
+    EXPECT_EQ(fake.console.take_output(), expected);
+}
+
+TEST_F(TextDisplayTest, LongFileLinesArriveInPiecesOf254) {
+    dir.write("long.txt", std::string(300, 'q') + "\r\n");
+    door_session.screen_width = 400;
+    type_text_file("long.txt");
+    EXPECT_EQ(fake.console.take_output(), std::string(254, 'q') + "\r\n" + std::string(46, 'q') + "\n\r" + "\r\n");
+}
+
+std::string numbered_lines(int count, int wrapped_line) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += "line " + std::to_string(i);
+        if (i == wrapped_line) text += std::string(200, 'w');  // three rows
+        text += "\r\n";
+    }
+    return text;
+}
+
+TEST_F(TextDisplayTest, ShowTextFilePagesEveryScreenOfFileLines) {
+    dir.write("p.txt", numbered_lines(50, 3));
+    fake.console.type_at(1000, "n");
+    fake.console.type_at(1000, "N");
+    show_text_file("p.txt");
+    const std::string out = fake.console.take_output();
+    const std::string prompt = "[C]ontinuous or [N]ext Page: ";
+    std::string erase;
+    for (int i = 0; i < 30; ++i) erase += "\b \b";
+
+    std::size_t first = out.find(prompt);
+    ASSERT_NE(first, std::string::npos);
+    // The wrapped line counts once: the prompt follows file line 24.
+    EXPECT_EQ(out.substr(first - 9, 9), "line 24\n\r");
+    EXPECT_EQ(out.find("line 25"), first + prompt.size() + 1 + erase.size());
+    EXPECT_EQ(out.substr(first + prompt.size(), 1 + erase.size()), "N" + erase);
+    std::size_t second = out.find(prompt, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(out.substr(second - 9, 9), "line 48\n\r");
+    EXPECT_EQ(out.find("line 49"), second + prompt.size() + 1 + erase.size());
+    EXPECT_EQ(out.find(prompt, second + 1), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 11), "line 50\n\r\r\n");
+}
+
+TEST_F(TextDisplayTest, ContinuousRunsTheRestWithoutPrompts) {
+    dir.write("p.txt", numbered_lines(80, 0));
+    fake.console.type_at(1000, "xc");
+    show_text_file("p.txt");
+    const std::string out = fake.console.take_output();
+    std::size_t first = out.find("[C]ontinuous");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(out.find("[C]ontinuous", first + 1), std::string::npos);
+    EXPECT_NE(out.find("line 80"), std::string::npos);
+}
+
+TEST_F(TextDisplayTest, AbortInShowTextFileCutsOnlyTheRow) {
+    use_keys_after_output();
+    dir.write("s.txt", "first row here\r\n" + std::string(100, 'm') + "\r\nlast line\r\n");
+    timed.keys_after(5, " ");
+    show_text_file("s.txt");
+    const std::string out = timed.take_output();
+    // Cut after "first", then the file goes on to its end.
+    EXPECT_EQ(out.find("first row here"), std::string::npos);
+    EXPECT_EQ(out.substr(0, 5), "first");
+    EXPECT_NE(out.find(std::string(79, 'm') + "\r\n" + std::string(21, 'm')), std::string::npos);
+    EXPECT_NE(out.find("last line\n\r"), std::string::npos);
+}
+
+TEST_F(TextDisplayTest, AbortInTypeTextFileStopsTheDisplay) {
+    use_keys_after_output();
+    dir.write("t.txt", "first row here\r\nsecond\r\n");
+    timed.keys_after(5, " ");
+    type_text_file("t.txt");
+    // The row is ended, the file closed, and one more line end follows.
+    EXPECT_EQ(timed.take_output(), "first\r\n\r\n");
+
+    // A key already waiting stops it before anything is shown.
+    platform.console = &fake.console;
+    fake.console.type("\x03");
+    type_text_file("t.txt");
+    EXPECT_EQ(fake.console.take_output(), "\r\n");
+
+    // A line given with the flag already set shows nothing.
+    int abort_flag = 1;
+    print_text_line("unseen", abort_flag);
+    EXPECT_EQ(fake.console.output, "");
+}
+
+TEST_F(TextDisplayTest, PauseKeyHoldsTheOutputUntilTheNextKey) {
+    fake.console.type("p");
+    fake.console.type_at(5000, "x");
+    std::int64_t before = fake.clock.now();
+    dir.write("t.txt", "one\r\ntwo\r\n");
+    type_text_file("t.txt");
+    EXPECT_EQ(fake.console.take_output(), "one\n\rtwo\n\r\r\n");
+    EXPECT_GE(fake.clock.now() - before, 5);
+}
+
+TEST_F(TextDisplayTest, AnEndedSessionStopsTheDisplay) {
+    use_keys_after_output();
+    dir.write("t.txt", numbered_lines(10, 0));
+    timed.hang_up_after(3);
+    show_text_file("t.txt");
+    const std::string out = timed.take_output();
+    EXPECT_TRUE(door_session.session_ended);
+    EXPECT_EQ(out.find("line 2"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace vane
