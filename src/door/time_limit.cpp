@@ -22,6 +22,11 @@ double time_left() {
 
 const char* time_text(double seconds) {
     if (seconds < 0) seconds += 86400;
+    // An allowance far beyond any clock (a chain file may say 1e30) is
+    // shown as the largest count the text can hold, not converted blindly.
+    constexpr double kLargest = 9.0e18;
+    if (!(seconds > -kLargest)) seconds = seconds != seconds ? 0 : -kLargest;
+    if (seconds > kLargest) seconds = kLargest;
     long s = static_cast<long>(seconds);
     long hours = s / 3600;
     s -= hours * 3600;
