@@ -59,8 +59,11 @@ int random_greeting_line(const char* path) {
     std::int32_t k = greeting_line_number(count, greeting_draw(seed));
     // The last line read is the chosen one; at the end of the file the line
     // before stays, down to the count line itself.
-    for (std::int32_t i = 0; i < k; ++i)
-        if (!text_read_line(f, line, kTextReadLimit)) break;
+    char next[kTextReadLimit + 1];
+    for (std::int32_t i = 0; i < k; ++i) {
+        if (!text_read_line(f, next, kTextReadLimit)) break;
+        std::memcpy(line, next, sizeof next);
+    }
     std::fclose(f);
     if (line[0] == 0x02) center_text(line);
     int abort_flag = 0;
