@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "bbsdata/bbs_files.h"
 #include "bulletins/bulletin_maintenance.h"
 #include "bulletins/bulletin_file.h"
 #include "bulletins/bulletin_reader.h"
@@ -12,6 +13,7 @@
 #include "door/key_input.h"
 #include "door/output.h"
 #include "door/time_limit.h"
+#include "stats/network_stats.h"
 #include "stats/past_30_days.h"
 #include "stats/todays_statistics.h"
 #include "stats/top_ten.h"
@@ -42,6 +44,12 @@ RankingSwitches ranking_switches() {
     return {program_options.include_user_one != 0, program_options.include_sl255 != 0};
 }
 
+// The test looks at the current network, which after the network screen
+// is the last network of the list.
+bool offer_network_statistics() {
+    return current_network.network_node != 0 && program_options.menu_network != 0;
+}
+
 bool offer_past_30_days() { return program_options.menu_past30 != 0; }
 bool offer_todays_statistics() { return program_options.menu_today != 0; }
 bool offer_top_ten() { return program_options.menu_top_ten != 0; }
@@ -53,8 +61,7 @@ void top_ten() { show_top_ten(ranking_switches()); }
 
 const MenuItem menu_items[] = {
     {'B', "%s[%sB%s]%sulletin Maintenance", offer_bulletin_maintenance, bulletin_maintenance},
-    // N: "%s[%sN%s]%setwork Statistics", when the current network's node
-    //    number is not 0 and menu_network is on; show_network_statistics.
+    {'N', "%s[%sN%s]%setwork Statistics", offer_network_statistics, show_network_statistics},
     {'P', "%s[%sP%s]%sast 30 Day's Statistics", offer_past_30_days, show_past_30_days},
     {'R', "%s[%sR%s]%sead System News/Bulletins", offer_news_and_bulletins, read_news_and_bulletins},
     {'S', "%s[%sS%s]%statistics for Today", offer_todays_statistics, todays_statistics},
