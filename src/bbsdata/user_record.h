@@ -30,7 +30,9 @@ struct UserRecord {
     FieldText<11> zip_code() const { return field_text<11>(bytes, 154); }
     // "Never." for a user who never logged on.
     FieldText<9> last_on_date() const { return field_text<9>(bytes, 174); }
-    FieldText<313> first_on_date() const { return field_text<313>(bytes, 183); }
+    // Nine bytes, as the host writes it; its private note about the user
+    // follows.
+    FieldText<9> first_on_date() const { return field_text<9>(bytes, 183); }
     std::uint8_t sex() const { return bytes[496]; }
     std::uint8_t age() const { return bytes[575]; }
     // Bit 0: the record holds no active user.
