@@ -137,6 +137,16 @@ bool parse_parameters(const unsigned char* p, std::size_t n, int values[2], int&
 }  // namespace
 
 void KeyDecoder::feed(unsigned char byte, std::deque<unsigned char>& keys) {
+    if (discarding_) {
+        // The rest of an overlong sequence goes up to its final byte.
+        if (is_final(byte) || byte == '$') {
+            discarding_ = false;
+        } else if (!is_parameter(byte) && !is_intermediate(byte)) {
+            discarding_ = false;
+            feed(byte, keys);
+        }
+        return;
+    }
     if (length_ == 0) {
         if (byte == 27) {
             length_ = 1;
@@ -187,8 +197,9 @@ void KeyDecoder::feed(unsigned char byte, std::deque<unsigned char>& keys) {
         return;
     }
     if (length_ >= kMaxSequence) {
-        // Far too long for any key: drop it all.
+        // Far too long for any key: drop it all, up to its final byte.
         length_ = 0;
+        discarding_ = !complete;
         return;
     }
     sequence_[length_++ - 1] = byte;
@@ -196,6 +207,7 @@ void KeyDecoder::feed(unsigned char byte, std::deque<unsigned char>& keys) {
 }
 
 void KeyDecoder::flush(std::deque<unsigned char>& keys) {
+    discarding_ = false;
     if (length_ == 0) return;
     keys.push_back(27);
     for (std::size_t i = 0; i + 1 < length_; ++i) keys.push_back(sequence_[i]);

@@ -42,11 +42,14 @@ public:
     // Feeds one byte from the terminal; complete keys are appended to keys.
     void feed(unsigned char byte, std::deque<unsigned char>& keys);
     // True while the bytes fed so far may still be the start of a sequence.
-    bool pending() const { return length_ > 0; }
+    bool pending() const { return length_ > 0 || discarding_; }
     // Gives up waiting for the rest of a sequence: a lone ESC is the key
     // 27, and the bytes of an unfinished sequence are keys of their own.
     void flush(std::deque<unsigned char>& keys);
-    void reset() { length_ = 0; }
+    void reset() {
+        length_ = 0;
+        discarding_ = false;
+    }
 
 private:
     void finish(std::deque<unsigned char>& keys);
@@ -54,6 +57,7 @@ private:
     static constexpr std::size_t kMaxSequence = 16;
     unsigned char sequence_[kMaxSequence] = {};  // the bytes after ESC
     std::size_t length_ = 0;                     // 0: none; else ESC + length_ - 1 bytes
+    bool discarding_ = false;                    // inside a sequence too long to be a key
 };
 
 // PC scan codes of the keys the decoder produces.

@@ -54,32 +54,41 @@ SerialLine::SerialLine(int control_fd, int write_fd) : control_fd_(control_fd), 
     lcr_ = current_format();
 }
 
-std::uint8_t SerialLine::current_format() {
-    struct termios t;
-    if (::tcgetattr(control_fd_, &t) != 0) return 0x03;  // 8N1
+unsigned terminal_format(unsigned cflag, std::uint8_t lcr) {
+    static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+    cflag &= ~static_cast<unsigned>(CSIZE | CSTOPB | PARENB | PARODD);
+    cflag |= kSizes[lcr & 3];
+    if (lcr & kTwoStopBits) cflag |= CSTOPB;
+    if (lcr & kParityEnable) {
+        cflag |= PARENB;
+        if (!(lcr & kEvenParity)) cflag |= PARODD;
+    }
+    return cflag;
+}
+
+std::uint8_t line_control_of(unsigned cflag) {
     std::uint8_t lcr = 0;
-    switch (t.c_cflag & CSIZE) {
+    switch (cflag & CSIZE) {
         case CS5: lcr = 0; break;
         case CS6: lcr = 1; break;
         case CS7: lcr = 2; break;
         default: lcr = 3; break;
     }
-    if (t.c_cflag & CSTOPB) lcr |= kTwoStopBits;
-    if (t.c_cflag & PARENB) lcr |= (t.c_cflag & PARODD) ? kParityEnable : (kParityEnable | kEvenParity);
+    if (cflag & CSTOPB) lcr |= kTwoStopBits;
+    if (cflag & PARENB) lcr |= (cflag & PARODD) ? kParityEnable : (kParityEnable | kEvenParity);
     return lcr;
+}
+
+std::uint8_t SerialLine::current_format() {
+    struct termios t;
+    if (::tcgetattr(control_fd_, &t) != 0) return 0x03;  // 8N1
+    return line_control_of(t.c_cflag);
 }
 
 void SerialLine::apply_format(std::uint8_t lcr) {
     struct termios t;
     if (::tcgetattr(control_fd_, &t) != 0) return;
-    static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD);
-    t.c_cflag |= kSizes[lcr & 3];
-    if (lcr & kTwoStopBits) t.c_cflag |= CSTOPB;
-    if (lcr & kParityEnable) {
-        t.c_cflag |= PARENB;
-        if (!(lcr & kEvenParity)) t.c_cflag |= PARODD;
-    }
+    t.c_cflag = static_cast<tcflag_t>(terminal_format(t.c_cflag, lcr));
     ::tcsetattr(control_fd_, TCSADRAIN, &t);
 }
 

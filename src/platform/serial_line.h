@@ -63,6 +63,12 @@ private:
     bool divisor_written_ = false;
 };
 
+// The terminal interface's format flags (CSIZE, PARENB, PARODD, CSTOPB)
+// for a line control register value, the other bits of `cflag` kept; and
+// the register value of a terminal's flags.
+unsigned terminal_format(unsigned cflag, std::uint8_t lcr);
+std::uint8_t line_control_of(unsigned cflag);
+
 // The highest speed the terminal interface offers that is not above `rate`
 // bits per second (50 for anything slower).
 std::uint32_t terminal_rate_for(std::uint32_t rate);
