@@ -196,7 +196,7 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
 
     # CONFIG.DAT
     cfg = bytearray(CONFIG_SIZE)
-    put_text(cfg, 204, data_in_config, 60)
+    put_text(cfg, 204, data_in_config, 81)
     put_text(cfg, 772, SYSTEM_NAME, 64)
     put_text(cfg, 836, SYSOP, 50)
     put16(cfg, 954, 4242)
@@ -216,7 +216,10 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     for name, folder, node in nets:
         e = bytearray(100)
         put_text(e, 1, name, 16)
-        put_text(e, 17, b.dir_text(folder) if style == "classic" else b.path(folder) + "/", 69)
+        net_dir = b.dir_text(folder) if style == "classic" else b.path(folder) + "/"
+        if len(net_dir) > 68:  # a long board path: name the folder relative to the board
+            net_dir = b.name(folder) + "/"
+        put_text(e, 17, net_dir, 69)
         put16(e, 86, node)
         nd += e
     b.write(data_rel + ("NETWORKS.DAT",), nd)
