@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbsdata/byte_fields.h"
 #include "bbsdata/user_record.h"
-#include "bulletins/byte_image.h"
 #include "bulletins/last_visit.h"
 #include "door/door_session.h"
 #include "door/output.h"
@@ -60,10 +60,10 @@ BulletinBytes encode_bulletin(const BulletinEntry& e) {
     text_out(e.path, b, kPathAt);
     text_out(e.date, b, kDateAt);
     b[kRequiredAt] = e.required;
-    byte_image::put_le32(&b[kStampAt], e.stamp);
+    put_le32(b.data(), kStampAt, e.stamp);
     b[kMinSlAt] = e.min_sl;
     b[kMaxSlAt] = e.max_sl;
-    byte_image::put_le16(&b[kArAt], e.ar);
+    put_le16(b.data(), kArAt, e.ar);
     return b;
 }
 
@@ -73,10 +73,10 @@ BulletinEntry decode_bulletin(const BulletinBytes& b) {
     text_in(e.path, b, kPathAt);
     text_in(e.date, b, kDateAt);
     e.required = b[kRequiredAt];
-    e.stamp = byte_image::get_le32(&b[kStampAt]);
+    e.stamp = le32(b.data(), kStampAt);
     e.min_sl = b[kMinSlAt];
     e.max_sl = b[kMaxSlAt];
-    e.ar = byte_image::get_le16(&b[kArAt]);
+    e.ar = le16(b.data(), kArAt);
     return e;
 }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bbsdata/byte_fields.h"
 #include "bbsdata/user_record.h"
-#include "bulletins/byte_image.h"
 #include "door/door_session.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -31,15 +31,15 @@ bool store(const LastVisitRecord& record) {
 
 LastVisitBytes encode_last_visit(const LastVisitRecord& record) {
     LastVisitBytes bytes{};
-    byte_image::put_le16(&bytes[0], record.last_caller);
-    byte_image::put_le32(&bytes[2], record.last_visit);
+    put_le16(bytes.data(), 0, record.last_caller);
+    put_le32(bytes.data(), 2, record.last_visit);
     return bytes;
 }
 
 LastVisitRecord decode_last_visit(const LastVisitBytes& bytes) {
     LastVisitRecord record;
-    record.last_caller = byte_image::get_le16(&bytes[0]);
-    record.last_visit = byte_image::get_le32(&bytes[2]);
+    record.last_caller = le16(bytes.data(), 0);
+    record.last_visit = le32(bytes.data(), 2);
     return record;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletins/byte_image.h"
+#include "bbsdata/byte_fields.h"
 #include "bulletins/bulletins_state.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
@@ -41,10 +41,10 @@ TEST_F(BulletinFileTest, SlotImageHasEveryFieldAtItsOffset) {
     std::memcpy(&b[61], "C:\\BBS\\RULES.TXT", 17);
     std::memcpy(&b[142], "12/20/93", 9);
     b[151] = 1;
-    byte_image::put_le32(&b[152], 0xA1B2C3D4u);
+    put_le32(b.data(), 152, 0xA1B2C3D4u);
     b[156] = 10;
     b[157] = 200;
-    byte_image::put_le16(&b[158], 0x8002);
+    put_le16(b.data(), 158, 0x8002);
     BulletinEntry e = decode_bulletin(b);
     EXPECT_STREQ(e.title, "Rules");
     EXPECT_STREQ(e.path, "C:\\BBS\\RULES.TXT");
