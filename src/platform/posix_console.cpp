@@ -119,9 +119,13 @@ void PosixConsole::prepare_terminal() {
 bool PosixConsole::open_sysop_channel(const std::string& directory) {
     std::string error;
     if (channel_.open(directory, error)) return true;
-    std::string message = "vane: sysop channel refused: " + error + "; the session goes on without it\n";
-    write_all(local_fd_, message.data(), message.size());
+    report("vane: sysop channel refused: " + error + "; the session goes on without it");
     return false;
+}
+
+void PosixConsole::report(const std::string& message) {
+    std::string line = message + "\n";
+    write_all(local_fd_, line.data(), line.size());
 }
 
 void PosixConsole::set_remote(bool remote) {

@@ -54,6 +54,9 @@ public:
     // is refused with a message on the local screen (standard error); the
     // session goes on without it.
     bool open_sysop_channel(const std::string& directory);
+    // A message about VANE's own set-up for the sysop, on standard error
+    // (not through the local-screen rules of write_local).
+    void report(const std::string& message);
 
     bool key_waiting() override;
     int read_byte() override;

@@ -18,10 +18,7 @@ int main(int argc, char** argv) {
     std::string port_message;
     static std::unique_ptr<vane::PortIo> port =
         vane::choose_serial_port(std::getenv("VANE_UART"), 0, 1, port_message);
-    if (!port_message.empty()) {
-        port_message += "\n";
-        console.write_local(port_message.data(), port_message.size());
-    }
+    if (!port_message.empty()) console.report(port_message);
     vane::platform.port = port.get();
     int code = vane::run_program(argc, argv);
     console.flush();
