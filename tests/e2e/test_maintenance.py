@@ -62,8 +62,9 @@ def as_new_slot(rec, stamp, date):
 class Maintenance:
     """A sysop's session at the maintenance menu's "Your choice: "."""
 
-    def __init__(self, tmp_path, entries, user=1, sysop=None):
-        self.board = board(tmp_path, user=user, sysop=sysop, options=BULLETINS_ONLY, news=False, bulletins=entries)
+    def __init__(self, tmp_path, entries, user=1, sysop=None, style="classic"):
+        self.board = board(tmp_path, user=user, sysop=sysop, options=BULLETINS_ONLY, news=False, bulletins=entries,
+                           style=style)
         self.file = self.board.path("VANEBULL.DAT")
         self.s = Session(self.board.root)
         s = self.s
@@ -118,8 +119,11 @@ def test_add_gives_the_defaults(tmp_path):
     m.finish()
 
 
-def test_delete_slot_three_of_five(tmp_path):
-    m = Maintenance(tmp_path, slots(5))
+@pytest.mark.parametrize("style", ["classic", "linux"])
+def test_delete_slot_three_of_five(tmp_path, style):
+    # On the host's Linux boards the file is vanebull.dat: it is replaced
+    # under its own name.
+    m = Maintenance(tmp_path, slots(5), style=style)
     m.s.send("d")
     m.keys(("Which bulletin to delete (Q=QUIT)? ", "3\r"), ("Delete Bulletin number 3? ", "y"))
     m.s.expect("Bulletin data saved.")
@@ -128,6 +132,9 @@ def test_delete_slot_three_of_five(tmp_path):
     left[0] = 0  # the slot left behind keeps all but its title
     assert m.contents() == image([r[0], r[1], r[3], r[4], left])
     m.finish()
+    names = sorted(n for n in os.listdir(m.board.root) if n.lower() == "vanebull.dat")
+    assert names == [os.path.basename(m.file)]
+    assert not [n for n in os.listdir(m.board.root) if ".tmp." in n]  # no temporary file is left
 
 
 @pytest.mark.parametrize("where", [2, 30])
