@@ -149,7 +149,10 @@ def user_record(number, handle, rng, deleted=False, sl=None, now=None):
 
 def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seconds_left=3600.0,
                logon_time=None, time_on=0, screen_width=80, screen_lines=24, seed=1994,
-               options=None, now=None, networks=None, news=None, bulletins=None, last_visit=None):
+               options=None, now=None, networks=None, news=None, bulletins=None, last_visit=None,
+               user_edits=None):
+    """user_edits: {user number: {offset: bytes}}, patches of those user
+    records, applied last."""
     rng = random.Random(seed)
     b = Board(root, style)
     os.makedirs(b.root, exist_ok=True)
@@ -170,6 +173,9 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     for n, handle in enumerate(handles, start=1):
         rec = user_record(n, handle, rng, deleted=(n == 13), sl=255 if n in (1, 20) else None, now=now)
         records.append(rec)
+    for n, patches in (user_edits or {}).items():
+        for offset, data in patches.items():
+            records[n][offset:offset + len(data)] = data
     b.write(data_rel + ("USER.LST",), b"".join(records))
     for rec in records[1:]:
         if rec[576] & 1:
