@@ -12,9 +12,13 @@
 int main(int argc, char** argv) {
     static vane::PosixConsole console;
     static vane::PosixClock clock;
-    console.start();
     vane::platform.console = &console;
     vane::platform.clock = &clock;
+    // The usage and version answers go to the sysop's shell as it is, before
+    // the terminal is put in raw mode or the sysop channel opened.
+    int answered = vane::answer_arguments(argc, argv);
+    if (answered >= 0) return answered;
+    console.start();
     std::string port_message;
     static std::unique_ptr<vane::PortIo> port =
         vane::choose_serial_port(std::getenv("VANE_UART"), 0, 1, port_message);

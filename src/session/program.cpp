@@ -37,7 +37,7 @@ void returning_line() {
                  ColorCode(10).text, ColorCode(7).text);
 }
 
-int run_program(int argc, char** argv) {
+int answer_arguments(int argc, char** argv) {
     // No host names its chain file "--help" or "--version", so both are
     // taken as the sysop asking, and answered with exit code 0.
     bool asks_help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
@@ -56,6 +56,12 @@ int run_program(int argc, char** argv) {
         platform.console->flush();
         return asks_help ? 0 : 1;
     }
+    return -1;
+}
+
+int run_program(int argc, char** argv) {
+    int answered = answer_arguments(argc, argv);
+    if (answered >= 0) return answered;
     if (start_session(argc, argv) != 0) return 1;
     program_title[0] = '\0';
     std::snprintf(program_title, sizeof program_title, "VANE %s", kVersion);

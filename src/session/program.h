@@ -6,6 +6,10 @@ namespace vane {
 
 extern char program_title[41];
 
+// Answers a wrong argument count, --help and --version; returns their
+// exit code, or -1 when the one argument names a chain file.
+int answer_arguments(int argc, char** argv);
+
 // The whole run; returns the exit code (early ends exit directly).
 int run_program(int argc, char** argv);
 

@@ -152,7 +152,9 @@ TEST_F(MainMenuTest, TheRealTableKeepsItsOrder) {
         SCOPED_TRACE(menu_items[i].key);
         std::size_t at = order.find(menu_items[i].key);
         ASSERT_NE(at, std::string::npos);
-        if (i > 0) EXPECT_GT(at, last);
+        if (i > 0) {
+            EXPECT_GT(at, last);
+        }
         last = at;
         // The line format names its own key.
         EXPECT_EQ(std::string(menu_items[i].line_format).substr(0, 7), std::string("%s[%s") + menu_items[i].key + "%");
