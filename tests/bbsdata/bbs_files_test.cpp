@@ -264,6 +264,7 @@ TEST_F(BbsFilesTest, AllocZeroedGivesZeros) {
 #endif
 #endif
 
+#ifndef VANE_NO_ADDRESS_LIMIT
 // Keeps the process's address space near its present size, so that large
 // allocations fail.
 void limit_address_space(rlim_t extra) {
@@ -276,6 +277,7 @@ void limit_address_space(rlim_t extra) {
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + extra;
     setrlimit(RLIMIT_AS, &limit);
 }
+#endif
 
 TEST_F(BbsFilesTest, ShortMemoryIsReported) {
 #ifdef VANE_NO_ADDRESS_LIMIT

@@ -3,6 +3,7 @@ sample board, checked as the caller's terminal shows them."""
 
 import os
 import re
+import shutil
 import struct
 import time
 
@@ -33,13 +34,13 @@ def f32(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-def records(b):
-    data = open(b.path("DATA", "USER.LST"), "rb").read()
+def records(b, path=None):
+    data = open(path or b.path("DATA", "USER.LST"), "rb").read()
     return [data[i:i + 1024] for i in range(0, len(data) - 1023, 1024)]
 
 
-def status(b):
-    return open(b.path("DATA", "STATUS.DAT"), "rb").read()
+def status(b, path=None):
+    return open(path or b.path("DATA", "STATUS.DAT"), "rb").read()
 
 
 def proper(name):
@@ -49,12 +50,12 @@ def proper(name):
     return "".join(out)
 
 
-def expected_tables(b, include_user_one, include_sl255):
+def expected_tables(user_records, status_bytes, include_user_one, include_sl255):
     """The eight tables by the ranking rules: (name, value) for ten places."""
     tables = [[(">NOBODY<", 0.0)] * 10 for _ in range(8)]
-    total = u16(status(b), 71)
+    total = u16(status_bytes, 71)
     active = 0
-    for n, r in enumerate(records(b)[1:], start=1):
+    for n, r in enumerate(user_records[1:], start=1):
         if active >= total:
             break
         if r[576] & 1:
@@ -92,10 +93,10 @@ def wait_for(s, pattern, timeout=10):
         s.read_for(0.05)
 
 
-def to_menu(b, rows=60):
+def to_menu(b, rows=60, root=None, chain="CHAIN.TXT"):
     """A session at the main menu's first prompt, on a tall terminal so that
     a whole screen stays in view."""
-    s = Session(b.root, rows=rows)
+    s = Session(root or b.root, args=[chain], rows=rows)
     while True:
         s.read_for(0.05)
         p = plain(s.raw)
@@ -250,6 +251,7 @@ def test_past_30_days_without_zlog_ends_the_program(tmp_path):
 
 
 def check_pair(screen, title_left, title_right, left, right):
+    """Finds the last drawing of a pair on the screen and checks its rows."""
     at = max(i for i, line in enumerate(screen) if line.strip().startswith(title_left))
     title = screen[at]
     assert title.rstrip().endswith(title_right)
@@ -265,7 +267,7 @@ def check_pair(screen, title_left, title_right, left, right):
 def test_top_ten(tmp_path, switches):
     b = board(tmp_path, bulletins=False, news=False, options=["1"] * 7 + list(switches))
     include_one, include_255 = switches[0] == "1", switches[1] == "1"
-    tables = expected_tables(b, include_one, include_255)
+    tables = expected_tables(records(b), status(b), include_one, include_255)
     s = to_menu(b)
     s.send("t")
     titles = [("Top Ten Posters", "Top Ten E-Mailers"), ("Top Ten Callers", "Top Ten Time Online"),
@@ -342,3 +344,55 @@ def test_your_statistics(tmp_path):
     assert not SECRET.search(plain(s.raw))
     assert quit_menu(s) == 0
     assert "Your Statistics" not in sysop_log(b)
+
+
+def test_the_real_hosts_board(tmp_path):
+    """The board the host itself wrote: lower-case names, directories
+    without their final separator, passwords after the postal codes."""
+    real = os.path.join(os.environ.get("VANE_REALHOST", "/work/shared/realhost"))
+    if not os.path.isdir(real):
+        pytest.skip("no board of the real host here")
+    root = str(tmp_path / "board")
+    shutil.copytree(os.path.join(real, "board"), root)
+    for dirpath, dirnames, filenames in os.walk(root):
+        for name in dirnames + filenames:
+            os.chmod(os.path.join(dirpath, name), 0o755 if name in dirnames else 0o644)
+    os.chmod(root, 0o755)
+    chain = open(os.path.join(real, "chains", "06-telnet-alice-2nd-logon-stdio", "chain.txt"), "rb").read()
+    lines = chain.replace(b"/srv/bbs/wwiv", root.encode()).split(b"\n")
+    now = time.localtime()
+    lines[23] = str(now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec).encode()  # logged on just now
+    open(os.path.join(root, "chain.txt"), "wb").write(b"\n".join(lines))
+    options = ["x", "x", "0", "0", "1", "1", "1", "0", "1", "1", "1", ""]
+    open(os.path.join(root, "VANE.CFG"), "wb").write("".join(o + "\r\n" for o in options).encode())
+    users = records(None, os.path.join(root, "data", "user.lst"))
+    st = status(None, os.path.join(root, "data", "status.dat"))
+
+    s = to_menu(None, root=root, chain="chain.txt")
+    screen = open_item(s, "s")
+    assert "  -[ Realhost Test BBS Statistics for %s ]-" % text(st, 0, 9) in screen
+    assert line_starting(screen, "Total Users") == "Total Users     : %d" % u16(st, 71)
+    assert line_starting(screen, "WWIV version") == "WWIV version    : %.2f" % (u16(st, 100) / 100)
+    males = sum(1 for r in users[1:] if not r[576] & 1 and r[496] in (ord("M"), 0))
+    assert line_starting(screen, "Male Users") == "Male Users      : %d" % males
+
+    screen = open_item(s, "y")
+    alice = users[2]
+    top = screen.index(line_starting(screen, "Your Handle"))
+    assert screen[top] == "Your Handle   : %-24sPosts           : %d" % (text(alice, 0, 31), u16(alice, 694))
+    assert screen[top + 7].startswith("Country/Zip+4 : %-3s %-20s" % (text(alice, 150, 4), text(alice, 154, 11)))
+
+    s.send("t")
+    tables = expected_tables(users, st, True, True)
+    s.expect("[PAUSE]")
+    s.read_for(0.2)
+    check_pair(s.screen_lines(), "Top Ten Posters", "Top Ten E-Mailers", tables[0], tables[1])
+    for _ in range(3):
+        s.send(" ")
+        s.expect("[PAUSE]")
+    s.send(" ")
+    wait_for(s, MENU_PROMPT)
+    for r in users[1:]:
+        password = r[165:174].split(b"\0")[0]
+        assert password and password not in s.raw
+    assert quit_menu(s) == 0
