@@ -1,0 +1,125 @@
+// A whole session on a board of fuzzed files: the host's CONFIG.DAT,
+// STATUS.DAT, USER.LST, ZLOG.DAT, NETWORKS.DAT and network files, VANE's
+// own VANEBULL.DAT and VANELAST.DAT, the news, a bulletin and the greeting
+// lines, with fuzzed keys that drive the menu through every screen. Every
+// run ends (the keys run out, then the caller hangs up) with exit code 0
+// or 1, and a run that gets to its end leaves VANELAST.DAT one whole record.
+//
+// Input: the sections below, each ended by the mark of fuzz_harness.h; a
+// section that the input does not reach is a missing file.
+//   0  control: bytes 0-1 the caller's user number (little-endian, signed),
+//      2 flags (bit 0 sysop, 1 ANSI, 2 remote, 3 user 1 in the tables,
+//      4 level-255 users in the tables), 3 screen width, 4 screen height,
+//      5-6 files to leave out (bit n: section n), then the keys
+//   1  CONFIG.DAT          6  CALLOUT.NET (both networks)  11 the news
+//   2  DATA/STATUS.DAT     7  CONTACT.NET (both networks)  12 the bulletins'
+//   3  DATA/USER.LST       8  DEAD.NET (both networks)        text
+//   4  DATA/ZLOG.DAT       9  VANEBULL.DAT                 13 VANEGRT.TXT
+//   5  DATA/NETWORKS.DAT   10 VANELAST.DAT
+// The seed boards (fuzz/make_seeds.py) name DATA/ as the data directory,
+// NET1/ and NET2/ as the networks' and BULLETIN/BULLn.TXT as bulletins.
+// Set VANE_FUZZ_SHOW=1 to see what the caller would have seen.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "session/program.h"
+#include "support/fuzz_harness.h"
+
+using namespace vane;
+
+namespace {
+
+enum Section {
+    kControl, kConfig, kStatus, kUsers, kZlog, kNetworks, kCallout, kContact, kDead, kBulletins,
+    kLastVisit, kNews, kBulletinText, kGreeting, kSections
+};
+
+const std::vector<const char*>& files_of(int section) {
+    static const std::vector<const char*> names[kSections] = {
+        {},
+        {"CONFIG.DAT"},
+        {"DATA/STATUS.DAT"},
+        {"DATA/USER.LST"},
+        {"DATA/ZLOG.DAT"},
+        {"DATA/NETWORKS.DAT"},
+        {"NET1/CALLOUT.NET", "NET2/CALLOUT.NET"},
+        {"NET1/CONTACT.NET", "NET2/CONTACT.NET"},
+        {"NET1/DEAD.NET", "NET2/DEAD.NET"},
+        {"VANEBULL.DAT"},
+        {"VANELAST.DAT"},
+        {"NEWS.TXT"},
+        {"BULLETIN/BULL1.TXT", "BULLETIN/BULL2.TXT", "BULLETIN/BULL3.TXT"},
+        {"VANEGRT.TXT"},
+    };
+    return names[section];
+}
+
+std::string chain_file(int user, std::uint8_t flags, int width, int lines) {
+    // The host's 32 lines; the log and the directories stay in the scratch
+    // directory whatever the other files say.
+    const long logon = (fuzz::kFuzzNow % 86400) - 600;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "%d\r\nFUZZ CALLER\r\nReal Name\r\nKB1XYZ\r\n30\r\nM\r\n   1234.00\r\n11/11/23\r\n%d\r\n%d\r\n"
+                  "30\r\n%d\r\n0\r\n%d\r\n%d\r\n   3600.00\r\nGFILES/\r\nDATA/\r\nSYSOP.LOG\r\n38400\r\n1\r\n"
+                  "Fuzz Board\r\nSysop Sally\r\n%ld\r\n0\r\n100\r\n5\r\n200\r\n7\r\n8N1\r\n38400\r\n4242\r\n",
+                  user, width, lines, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, logon);
+    return text;
+}
+
+std::string options_file(std::uint8_t flags) {
+    std::string text = "VANE options\r\nfuzz board\r\n";
+    for (int i = 0; i < 7; ++i) text += "1\r\n";
+    text += (flags & 8) != 0 ? "1\r\n" : "0\r\n";
+    text += (flags & 16) != 0 ? "1\r\n" : "0\r\n";
+    text += "NEWS.TXT\r\n";
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string_view> parts = fuzz::sections(data, size);
+    std::string control(parts[kControl]);
+    control.resize(std::max<std::size_t>(control.size(), 7), '\0');
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(control[i]); };
+    const int user = static_cast<std::int16_t>(byte(0) | byte(1) << 8);
+    const std::uint8_t flags = byte(2);
+    const unsigned omit = byte(5) | byte(6) << 8;
+
+    fuzz::clear_scratch();
+    fuzz::put_file("CHAIN.TXT", chain_file(user, flags, byte(3), byte(4)));
+    fuzz::put_file("VANE.CFG", options_file(flags));
+    fuzz::put_file("GFILES/.keep", "");
+    for (int s = kConfig; s < kSections; ++s) {
+        if (s >= static_cast<int>(parts.size()) || (omit & (1u << s)) != 0) continue;
+        for (const char* name : files_of(s)) fuzz::put_file(name, parts[s]);
+    }
+
+    fuzz::Run run;
+    fuzz::script_keys(run.fake.console, std::string_view(control).substr(7));
+    char program[] = "vane";
+    char chain[] = "CHAIN.TXT";
+    char* argv[] = {program, chain, nullptr};
+    int code = -1;
+    bool ended_early = false;
+    try {
+        code = run_program(2, argv);
+    } catch (const fuzz::ProgramEnd& end) {
+        code = end.code;
+        ended_early = true;
+    }
+    if (std::getenv("VANE_FUZZ_SHOW") != nullptr) {
+        std::fwrite(run.fake.console.output.data(), 1, run.fake.console.output.size(), stdout);
+        std::printf("\n[exit code %d%s]\n", code, ended_early ? ", ended early" : "");
+    }
+    fuzz::require(code == 0 || code == 1, "exit code 0 or 1");
+    if (!ended_early) {
+        // The start-up report (always on here) ends by saving the record.
+        fuzz::require(fuzz::file_size("VANELAST.DAT") == 6, "VANELAST.DAT is one whole record");
+    }
+    return 0;
+}
