@@ -1,0 +1,192 @@
+"""Damaged files, end to end: every host file VANE reads and both of its own,
+each empty, one byte short of its record, random bytes, oversized and
+missing, through a whole session that goes to every screen.
+
+Each case runs the real binary on the sample board with that one file
+damaged; the sysop calls in (so item B is offered and the sysop log is
+written), and screen_driver answers every prompt. Every case ends by itself
+with exit code 0, without a sanitizer report, and leaves the host's files as
+they were. What a case must show:
+
+- a missing CONFIG.DAT, STATUS.DAT or USER.LST ends the run at start-up
+  with its message; a missing ZLOG.DAT ends it at the past-30-days screen;
+  neither writes the closing entry of the sysop log;
+- every other case goes through every screen the menu offers and ends with
+  the returning line and the closing entry; a missing VANEBULL.DAT is
+  created (40 empty slots), a missing NETWORKS.DAT gives the one default
+  network, and VANELAST.DAT ends as the caller's one whole record, whatever
+  it held before (an oversized one is rewritten as its 6 bytes).
+
+The cases run in parallel (they share nothing); each test checks one.
+"""
+
+import concurrent.futures
+import os
+import random
+import shutil
+import struct
+import tempfile
+import time
+
+import pytest
+
+from screen_driver import ScreenVisit
+from vane_e2e import Session, board, plain
+
+USER = 1  # the sysop, calling in
+NOW = int(time.time())
+
+# file: (path in the board, record size or None for a text, what a missing file does)
+FILES = {
+    "CONFIG.DAT": (("CONFIG.DAT",), 5660, ("start", "CONFIG.DAT not found!  Program Aborted!")),
+    "STATUS.DAT": (("DATA", "STATUS.DAT"), 151, ("start", "STATUS.DAT not found!  Program Aborted!")),
+    "NETWORKS.DAT": (("DATA", "NETWORKS.DAT"), 100, ("full", "WWIVnet Node")),
+    "USER.LST": (("DATA", "USER.LST"), 1024, ("start", "USER.LST not found.")),
+    "ZLOG.DAT": (("DATA", "ZLOG.DAT"), 21, ("P", "ZLOG.DAT not found.")),
+    "CONTACT.NET": (("NET1", "CONTACT.NET"), 34, ("full", None)),
+    "CALLOUT.NET": (("NET1", "CALLOUT.NET"), None, ("full", None)),
+    "DEAD.NET": (("NET1", "DEAD.NET"), None, ("full", None)),
+    "VANEBULL.DAT": (("VANEBULL.DAT",), 6400, ("full", "Couldn't open VANEBULL.DAT")),
+    "VANELAST.DAT": (("VANELAST.DAT",), 6, ("full", None)),
+}
+HOST_FILES = ["CONFIG.DAT", "STATUS.DAT", "NETWORKS.DAT", "USER.LST", "ZLOG.DAT", "CONTACT.NET",
+              "CALLOUT.NET", "DEAD.NET"]
+VARIANTS = ["empty", "short", "random", "oversized", "missing"]
+CASES = [(name, variant) for name in FILES for variant in VARIANTS]
+SANITIZER_TEXTS = ["Sanitizer", "runtime error:", "Segmentation fault", "Aborted (core"]
+
+
+def damaged(name, variant, good):
+    """The damaged bytes of `name`, or None for a missing file."""
+    rng = random.Random("%s-%s" % (name, variant))
+    record = FILES[name][1]
+    if variant == "empty":
+        return b""
+    if variant == "short":
+        if name == "USER.LST":
+            # The caller's own record one byte short.
+            return good[:(USER + 1) * record - 1]
+        return good[:-1]
+    if variant == "random":
+        return bytes(rng.randrange(256) for _ in range(len(good)))
+    if variant == "oversized":
+        # More records than the file should hold, past 64 KB in all.
+        return good + bytes(rng.randrange(256) for _ in range(len(good) + 65536))
+    return None
+
+
+def make_case_board(name, variant):
+    root = tempfile.mkdtemp(prefix="vane-badfile-")
+    b = board(root, user=USER, remote=1, now=NOW, last_visit=(USER, NOW - 86400 * 2))
+    path = b.path(*FILES[name][0])
+    with open(path, "rb") as f:
+        good = f.read()
+    bad = damaged(name, variant, good)
+    if bad is None:
+        os.remove(path)
+    else:
+        with open(path, "wb") as f:
+            f.write(bad)
+    return b
+
+
+def snapshot(b):
+    out = {}
+    for name in HOST_FILES:
+        p = b.path(*FILES[name][0])
+        out[name] = open(p, "rb").read() if os.path.exists(p) else None
+    return out
+
+
+def run_case(case):
+    name, variant = case
+    b = make_case_board(name, variant)
+    before = snapshot(b)
+    bulletins_before = open(b.path("VANEBULL.DAT"), "rb").read() if os.path.exists(b.path("VANEBULL.DAT")) else None
+    started = int(time.time())
+    s = Session(b.root)
+    try:
+        visit = ScreenVisit(s)
+        code = visit.run(timeout=90)
+    finally:
+        s.close()
+    ended = int(time.time())
+    log_path = b.path("GFILES", "SYSOP.LOG")
+    result = dict(
+        board=b, code=code, output=plain(s.raw), visit=visit, before=before, after=snapshot(b),
+        started=started, ended=ended, bulletins_before=bulletins_before,
+        log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
+        own={n: (open(b.path(n), "rb").read() if os.path.exists(b.path(n)) else None)
+             for n in ("VANEBULL.DAT", "VANELAST.DAT")})
+    return result
+
+
+@pytest.fixture(scope="module")
+def outcomes(request):
+    wanted = [item.callspec.params["case"] for item in request.session.items
+              if item.module is request.module and hasattr(item, "callspec")]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(12, max(4, os.cpu_count() or 4))) as pool:
+        futures = {pool.submit(run_case, case): case for case in wanted}
+        for f in concurrent.futures.as_completed(futures):
+            case = futures[f]
+            try:
+                results[case] = f.result()
+            except Exception as e:  # the test of that case reports it
+                results[case] = e
+    yield results
+    for r in results.values():
+        if isinstance(r, dict):
+            shutil.rmtree(r["board"].root, ignore_errors=True)
+
+
+@pytest.mark.parametrize("case", CASES, ids=["%s-%s" % c for c in CASES])
+def test_damaged_file(outcomes, case):
+    name, variant = case
+    r = outcomes[case]
+    if isinstance(r, Exception):
+        raise r
+    out = r["output"]
+    for text in SANITIZER_TEXTS:
+        assert text not in out, out[-3000:]
+    assert r["code"] == 0, out[-3000:]
+    # The host's files are read, never written.
+    assert r["after"] == r["before"]
+
+    how, message = FILES[name][2] if variant == "missing" else ("full", None)
+    if message is not None:
+        assert message in out
+    visited = r["visit"].visited
+    if how == "start":
+        assert visited == []
+        assert "Returning to" not in out
+        assert not r["log"].endswith(b"\r\n")
+        return
+    if how == "P":
+        assert visited[-1] == "P"
+        assert r["log"].endswith(b"viewed Past 30 Days Statistics")
+        assert "Returning to" not in out
+    else:
+        # Every screen the menu offered, then the way back to the board.
+        assert "Returning to Weathervane Test Board..." in out
+        for letter in "BPRSTY":
+            if letter == "R" and name == "VANEBULL.DAT" and variant in ("empty", "missing"):
+                continue  # no bulletin in use: nothing to read
+            assert letter in visited, (visited, out[-3000:])
+        assert r["log"].endswith(b"\r\n")
+        assert b"\r\n   \x031VANE\x032: \x035performed Bulletin/News Maintenance" in r["log"]
+    assert r["visit"].unknown == [], r["visit"].unknown
+
+    # VANE's own files: the last-visit record is this caller's, written at the
+    # end of the start-up report; the bulletin list is only read here, and
+    # created when it was missing.
+    last = r["own"]["VANELAST.DAT"]
+    assert last is not None and len(last) == 6
+    caller, when = struct.unpack("<HI", last)
+    assert caller == USER and r["started"] <= when <= r["ended"]
+    bull = r["own"]["VANEBULL.DAT"]
+    if name == "VANEBULL.DAT" and variant == "missing":
+        assert bull == bytes(6400)
+        assert "Creating file." in out
+    else:
+        assert bull == r["bulletins_before"]

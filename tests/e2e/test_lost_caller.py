@@ -1,0 +1,252 @@
+"""The caller's line drops at every kind of prompt.
+
+A telnet or SSH node carries the caller on a pseudo-terminal, which the
+daemon closes when the connection goes; a node that hands VANE a socket
+(inetd style) closes the socket. Either way, wherever VANE is waiting (the
+menu, a yes/no question, a pause, a line input, the bulletin reader, a paged
+display, chat) it must end within a second, with exit code 0, after the
+rest of the run has gone on silently: the last-visit record saved and the
+sysop log's closing entry written. While it waits, and while it ends, it
+must not spin.
+
+The cases run in parallel; each test checks one.
+"""
+
+import concurrent.futures
+import fcntl
+import os
+import pty
+import select
+import socket
+import struct
+import subprocess
+import termios
+import time
+
+import pexpect
+import pytest
+
+from screen_driver import ScreenVisit
+from vane_e2e import BINARY, F_KEYS, board, plain
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+# CPU seconds a waiting VANE may use in WAIT_CHECK seconds (a spin uses them all).
+WAIT_CHECK = 0.5
+WAIT_CPU = 0.1
+END_WITHIN = 1.0
+
+
+class _Reader:
+    """read_nonblocking over a file descriptor, as pexpect has it."""
+
+    def __init__(self, fd):
+        self.fd = fd
+
+    def read_nonblocking(self, size, timeout):
+        r, _, _ = select.select([self.fd], [], [], timeout)
+        if not r:
+            raise pexpect.TIMEOUT("no data")
+        try:
+            data = os.read(self.fd, size)
+        except OSError:  # EIO: the other side has gone
+            raise pexpect.EOF("gone")
+        if not data:
+            raise pexpect.EOF("gone")
+        return data
+
+
+class Line:
+    """VANE on a caller's line: a pseudo-terminal (VANE's controlling
+    terminal, as a telnet or SSH daemon gives it) or a socket. Offers what
+    screen_driver needs, and `hang_up` closes the line from our side."""
+
+    def __init__(self, cwd, kind, args=("CHAIN.TXT",)):
+        self.kind = kind
+        self.raw = b""
+        self.errors = os.path.join(cwd, "stderr.txt")
+        err = open(self.errors, "wb")
+        env = dict(os.environ, TERM="xterm")
+        if kind == "pty":
+            master, slave = pty.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+            def controlling_terminal():
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+            self.proc = subprocess.Popen([BINARY] + list(args), cwd=cwd, stdin=slave, stdout=slave, stderr=err,
+                                         env=env, start_new_session=True, preexec_fn=controlling_terminal)
+            os.close(slave)
+            self.fd = master
+        else:
+            ours, theirs = socket.socketpair()
+            self.proc = subprocess.Popen([BINARY] + list(args), cwd=cwd, stdin=theirs, stdout=theirs, stderr=err,
+                                         env=env, start_new_session=True)
+            theirs.close()
+            self.sock = ours
+            self.fd = ours.fileno()
+        err.close()
+        self.child = _Reader(self.fd)
+        self.rusage = None
+        self.status = None
+
+    def _take(self, data):
+        self.raw += data
+
+    def send(self, keys):
+        os.write(self.fd, keys if isinstance(keys, bytes) else keys.encode("latin-1"))
+
+    def expect(self, text, timeout=10):
+        end = time.time() + timeout
+        while text not in plain(self.raw):
+            if time.time() > end:
+                raise AssertionError("did not see %r:\n%s" % (text, plain(self.raw)[-2000:]))
+            try:
+                self._take(self.child.read_nonblocking(65536, 0.05))
+            except pexpect.TIMEOUT:
+                pass
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+    def hang_up(self):
+        if self.kind == "pty":
+            os.close(self.fd)
+        else:
+            self.sock.close()
+
+    def wait_end(self, limit):
+        """Waits up to `limit` seconds; returns the seconds it took, or None."""
+        t0 = time.monotonic()
+        while time.monotonic() - t0 < limit:
+            pid, status, usage = os.wait4(self.proc.pid, os.WNOHANG)
+            if pid:
+                self.status, self.rusage = status, usage
+                self.proc.returncode = os.waitstatus_to_exitcode(status)
+                return time.monotonic() - t0
+            time.sleep(0.005)
+        return None
+
+    def wait_exit(self, timeout=10):  # screen_driver's end of a run
+        if self.wait_end(timeout) is None:
+            raise AssertionError("VANE did not end")
+        return self.proc.returncode
+
+    def kill(self):
+        if self.proc.returncode is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def nth(prompt, n=1, after=None):
+    """stop_at for the n-th `prompt` (after the text `after` has been seen)."""
+    seen = []
+
+    def stop(p, visit):
+        if p != prompt or (after is not None and after not in plain(visit.s.raw)):
+            return False
+        seen.append(p)
+        return len(seen) == n
+    return stop
+
+
+def then(keys, wait_for):
+    """After the stop: send `keys` and wait for `wait_for`."""
+    def act(line):
+        line.send(keys)
+        line.expect(wait_for)
+    return act
+
+
+# name: (line kind, board keywords, menu letters, where to stop, what to do there)
+CALLER = dict(user=2)
+NEWCOMER = dict(user=9)  # last logon "Never.": every bulletin new, the required one pending
+SYSOP = dict(user=1, remote=1)  # calling in, so the log is written
+CASES = {
+    "pause": ("pty", CALLER, "", nth("[PAUSE]"), None),
+    "news continue-or-quit": ("pty", CALLER, "", nth("[C]ontinue or [Q]uit:"), None),
+    "bulletin reader": ("pty", CALLER, "", nth("View which bulletin (Q=Quit)?"), None),
+    "bulletin reader, half a line typed": ("pty", CALLER, "", nth("View which bulletin (Q=Quit)?"), then("1", "1")),
+    "paged display": ("pty", NEWCOMER, "", nth("[C]ontinuous or [N]ext Page:"), None),
+    "yes/no": ("pty", CALLER, "", nth("extended information screens?"), None),
+    "menu": ("pty", CALLER, "", nth("Which option ["), None),
+    "top ten pause": ("pty", CALLER, "T", nth("[PAUSE]", after="Top Ten Posters"), None),
+    "maintenance menu": ("pty", SYSOP, "B", nth("Your choice:"), None),
+    "maintenance line input": ("pty", SYSOP, "B", nth("Your choice:"),
+                               then("M", "Which bulletin to modify (Q=QUIT)? ")),
+    "chat": ("pty", CALLER, "", nth("Which option ["), then(F_KEYS["F10"] + b"Hello the", "Hello the")),
+    "closing pause": ("pty", CALLER, "", nth("[PAUSE]", after="Thank you for using"), None),
+    "socket: pause": ("socket", dict(CALLER, remote=1), "", nth("[PAUSE]"), None),
+    "socket: bulletin reader": ("socket", dict(CALLER, remote=1), "", nth("View which bulletin (Q=Quit)?"), None),
+    "socket: paged display": ("socket", dict(NEWCOMER, remote=1), "", nth("[C]ontinuous or [N]ext Page:"), None),
+    "socket: yes/no": ("socket", dict(CALLER, remote=1), "", nth("extended information screens?"), None),
+    "socket: menu": ("socket", dict(CALLER, remote=1), "", nth("Which option ["), None),
+    "socket: maintenance line input": ("socket", SYSOP, "B", nth("Your choice:"),
+                                       then("M", "Which bulletin to modify (Q=QUIT)? ")),
+}
+
+
+def run_case(name):
+    kind, board_args, menu, stop_at, action = CASES[name]
+    b = board(None, **board_args)
+    started = int(time.time())
+    line = Line(b.root, kind)
+    try:
+        visit = ScreenVisit(line, menu=menu, stop_at=stop_at)
+        assert visit.run(timeout=60) is None, "the run ended before the prompt"
+        if action is not None:
+            action(line)
+        # Waiting for the caller costs nothing.
+        time.sleep(0.1)
+        cpu = line.cpu_seconds()
+        time.sleep(WAIT_CHECK)
+        waiting_cpu = line.cpu_seconds() - cpu
+        cpu_before_hang_up = line.cpu_seconds()
+        line.hang_up()
+        took = line.wait_end(5)
+    finally:
+        line.kill()
+    log_path = b.path("GFILES", "SYSOP.LOG")
+    with open(line.errors, "rb") as f:
+        errors = f.read().decode("latin-1")
+    return dict(
+        board=b, started=started, ended=int(time.time()), took=took, status=line.status, code=line.proc.returncode,
+        waiting_cpu=waiting_cpu, ending_cpu=(line.rusage.ru_utime + line.rusage.ru_stime - cpu_before_hang_up
+                                             if line.rusage else None),
+        log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
+        last=open(b.path("VANELAST.DAT"), "rb").read() if os.path.exists(b.path("VANELAST.DAT")) else None,
+        errors=errors, output=plain(line.raw), stopped=visit.stopped, user=board_args["user"])
+
+
+@pytest.fixture(scope="module")
+def outcomes(request):
+    wanted = [item.callspec.params["name"] for item in request.session.items
+              if item.module is request.module and hasattr(item, "callspec")]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(wanted) or 1) as pool:
+        futures = {pool.submit(run_case, name): name for name in wanted}
+        for f in concurrent.futures.as_completed(futures):
+            try:
+                results[futures[f]] = f.result()
+            except Exception as e:  # the test of that case reports it
+                results[futures[f]] = e
+    return results
+
+
+@pytest.mark.parametrize("name", list(CASES))
+def test_line_drops_at_a_prompt(outcomes, name):
+    r = outcomes[name]
+    if isinstance(r, Exception):
+        raise r
+    assert r["took"] is not None and r["took"] <= END_WITHIN, r["took"]
+    assert r["code"] == 0, (r["status"], r["errors"][-2000:])
+    assert "Sanitizer" not in r["errors"] and "runtime error" not in r["errors"], r["errors"][-2000:]
+    assert r["waiting_cpu"] <= WAIT_CPU, r["waiting_cpu"]
+    assert r["ending_cpu"] <= END_WITHIN / 2, r["ending_cpu"]
+    # The rest of the run went on silently: the closing entry ends the log,
+    # and the start-up report saved the caller's last visit.
+    assert r["log"].endswith(b"\r\n"), r["log"][-200:]
+    assert r["last"] is not None and len(r["last"]) == 6
+    caller, when = struct.unpack("<HI", r["last"])
+    assert caller == r["user"] and r["started"] <= when <= r["ended"]
