@@ -75,6 +75,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, int local_fd)
     : in_fd_(in_fd), out_fd_(out_fd), local_fd_(local_fd) {
     input_is_tty_ = ::isatty(in_fd_) == 1;
     local_is_caller_stream_ = same_stream(local_fd_, out_fd_);
+    out_.reserve(kOutputChunk + 512);
 }
 
 PosixConsole::~PosixConsole() {
@@ -183,6 +184,7 @@ void PosixConsole::expire_escape() {
 
 void PosixConsole::fill(int timeout_ms) {
     if (caller_lost()) return;
+    tests_since_poll_ = 0;
     struct pollfd fds[3];
     int count = 0;
     fds[count++] = {in_fd_, POLLIN, 0};
@@ -197,6 +199,7 @@ void PosixConsole::fill(int timeout_ms) {
         fds[count++] = {channel_.sysop_fd(), POLLIN, 0};
     }
     int r = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
+    last_poll_ms_ = monotonic_ms();
     if (r < 0) {
         if (errno != EINTR) lost_ = true;
         caller_lost();
@@ -211,10 +214,18 @@ void PosixConsole::fill(int timeout_ms) {
 }
 
 bool PosixConsole::key_waiting() {
-    if (!keys_.empty()) return true;
-    fill(0);
-    expire_escape();
-    return !keys_.empty();
+    if (keys_.empty()) {
+        if (++tests_since_poll_ < kClockEvery) return false;
+        tests_since_poll_ = 0;
+        if (monotonic_ms() - last_poll_ms_ < kKeyPollMs) return false;
+        fill(0);
+        expire_escape();
+        if (keys_.empty()) return false;
+    }
+    // What was written before the key reaches the screen before the key
+    // takes effect (a pause holds the output where it stands).
+    flush();
+    return true;
 }
 
 int PosixConsole::read_byte() {
@@ -270,8 +281,12 @@ void PosixConsole::write_all(int fd, const char* p, std::size_t n) {
 
 void PosixConsole::write_caller(const char* bytes, std::size_t n) {
     if (lost_) return;
-    out_.append(bytes, n);
-    if (out_.size() >= 8192) flush();
+    // Displays write one character at a time.
+    if (n == 1)
+        out_.push_back(*bytes);
+    else
+        out_.append(bytes, n);
+    if (out_.size() >= kOutputChunk) flush();
 }
 
 void PosixConsole::write_local(const char* bytes, std::size_t n) {

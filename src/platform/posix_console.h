@@ -16,9 +16,16 @@
 // file has been read, input counts as the caller's.
 //
 // Output is collected and written with one write(2) before every wait,
-// before every read that would block, and whenever flush() is called, so
-// nothing sits in a buffer while VANE waits for the caller. A copy goes to
-// the sysop channel.
+// before every read that would block, when a key test finds a key, and
+// whenever flush() is called, so nothing sits in a buffer while VANE waits
+// for the caller or acts on a key. A copy goes to the sysop channel.
+//
+// A display tests for a key after every character it writes, so a key
+// test must cost next to nothing: key_waiting() looks at the input (a
+// poll(2)) only once kKeyPollMs have passed since the input was last looked
+// at, and reads the clock for that on every kClockEvery-th test only. A key
+// typed during output is still seen within a few milliseconds; every wait
+// looks at the input at once.
 //
 // Waits sleep in poll(2) on standard input and the channel; nothing spins.
 //
@@ -75,6 +82,12 @@ public:
 
     // How long an ESC waits for the rest of its sequence.
     static constexpr int kEscapeMs = 100;
+    // Key tests: how often the input is looked at, and how many tests go
+    // by between two readings of the clock.
+    static constexpr int kKeyPollMs = 2;
+    static constexpr int kClockEvery = 32;
+    // Collected output is written once it reaches this size.
+    static constexpr std::size_t kOutputChunk = 8192;
 
 private:
     enum class InputMode {
@@ -106,6 +119,9 @@ private:
     std::deque<unsigned char> keys_;
     KeyDecoder decoder_;
     std::int64_t escape_deadline_ms_ = 0;
+    // Key tests since the input was last looked at, and when that was.
+    int tests_since_poll_ = 0;
+    std::int64_t last_poll_ms_ = 0;
     SysopChannel channel_;
 };
 

@@ -210,6 +210,36 @@ TEST_F(PosixConsoleTest, OutputLeavesBeforeEveryWait) {
     EXPECT_EQ(drain(out.r), "prompt: ");
 }
 
+// A display writes a character and tests for a key, over and over. A key
+// typed meanwhile is found by those tests alone (no wait among them), and
+// what was written before it is on the screen by the time it is found.
+TEST_F(PosixConsoleTest, KeyTestsDuringOutputFindATypedKey) {
+    Pipe in;
+    PosixConsole console(in.r, out.w, err.w);
+    console.set_remote(true);
+    for (int i = 0; i < 1000; ++i) {
+        console.write_caller("a", 1);
+        EXPECT_FALSE(console.key_waiting());
+    }
+    put(in.w, "x");
+    bool found = false;
+    std::string written;
+    std::size_t bs = 0;
+    // Tests as a display makes them, a character apart (the screen read
+    // as it goes); a second of them at the most.
+    auto start = std::chrono::steady_clock::now();
+    while (!found && elapsed_ms(start) < 1000) {
+        console.write_caller("b", 1);
+        ++bs;
+        found = console.key_waiting();
+        written += drain(out.r, 0);
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(written, std::string(1000, 'a') + std::string(bs, 'b'));
+    EXPECT_EQ(console.read_byte(), 'x');
+    EXPECT_FALSE(console.key_waiting());
+}
+
 TEST_F(PosixConsoleTest, AWaitSleepsForItsTime) {
     Pipe in;
     PosixConsole console(in.r, out.w, err.w);
