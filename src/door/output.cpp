@@ -30,9 +30,28 @@ char* color_code(std::uint8_t attr, char* buf) {
     buf[0] = '\0';
     if (door_session.ansi == 0 || attr == 0 || attr == 128) return buf;
     const char* map = user_colours_active ? "04261537" : "01234567";
-    char f = map[attr & 7];
-    char b = map[(attr >> 4) & 7];
-    std::snprintf(buf, 16, "\x1b[0%s%s;3%c;4%cm", (attr & 8) ? ";1" : "", (attr & 128) ? ";5" : "", f, b);
+    // ESC "[0", ";1" for bold, ";5" for blink, ";3" f ";4" b "m": at most
+    // 15 characters. Built by hand: a screen asks for colours on every line.
+    char* p = buf;
+    *p++ = '\x1b';
+    *p++ = '[';
+    *p++ = '0';
+    if (attr & 8) {
+        *p++ = ';';
+        *p++ = '1';
+    }
+    if (attr & 128) {
+        *p++ = ';';
+        *p++ = '5';
+    }
+    *p++ = ';';
+    *p++ = '3';
+    *p++ = map[attr & 7];
+    *p++ = ';';
+    *p++ = '4';
+    *p++ = map[(attr >> 4) & 7];
+    *p++ = 'm';
+    *p = '\0';
     return buf;
 }
 
@@ -43,6 +62,7 @@ void door_put(const char* text) {
     // Runs of ordinary bytes are handed to the console in one piece; the
     // console collects them until the next wait.
     const char* run = text;
+    std::size_t len = std::strlen(line);
     for (const char* p = text; *p != '\0'; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\r') {
@@ -50,20 +70,39 @@ void door_put(const char* text) {
             run = p + 1;
             line[0] = '\0';
             set_color(0);
+            len = std::strlen(line);
             continue;
         }
-        std::size_t len = std::strlen(line);
         if (c == '\b') {
-            if (len > 0) line[len - 1] = '\0';
+            if (len > 0) line[--len] = '\0';
         } else if (c == 27 || c >= 32) {
             // A line longer than the record keeps its first 511 characters.
             if (len < kLineCapacity) {
-                line[len] = static_cast<char>(c);
-                line[len + 1] = '\0';
+                line[len++] = static_cast<char>(c);
+                line[len] = '\0';
             }
         }
     }
     if (*run != '\0') console->write_caller(run, std::strlen(run));
+}
+
+void door_put_char(char c, std::size_t& line_length) {
+    if (door_session.session_ended) return;
+    char* line = door_session.current_line;
+    if (c == '\r') {
+        const char cr[2] = {c, '\0'};
+        door_put(cr);
+        line_length = std::strlen(line);
+        return;
+    }
+    platform.console->write_caller(&c, 1);
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u == '\b') {
+        if (line_length > 0) line[--line_length] = '\0';
+    } else if ((u == 27 || u >= 32) && line_length < kLineCapacity) {
+        line[line_length++] = c;
+        line[line_length] = '\0';
+    }
 }
 
 void door_printf(const char* format, ...) {
@@ -91,7 +130,7 @@ void door_println(const char* format, ...) {
     door_put(buf);
 }
 
-void new_line() { door_printf("\r\n"); }
+void new_line() { door_put("\r\n"); }
 
 void clear_screen() {
     if (door_session.ansi != 0)
@@ -121,11 +160,11 @@ void set_color(std::int16_t slot) {
         user_colours_active = true;
         color_code(attr, buf);
         user_colours_active = false;
-        door_printf("%s", buf);
+        door_put(buf);
         return;
     }
     if (slot < 0 || slot > 7) return;
-    door_printf("%s", color_code(kSlotAttributes[slot], buf));
+    door_put(color_code(kSlotAttributes[slot], buf));
 }
 
 char* center_text(char* text) {

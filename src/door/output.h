@@ -39,6 +39,12 @@ char* color_code(std::uint8_t attr, char* buf);
 // once the session has ended.
 void door_put(const char* text);
 
+// door_put of the one character `c` (not NUL), for a writer that shows
+// text character by character: `line_length` is strlen(current_line), kept
+// up to date here, so no character costs a scan of the line. The writer
+// measures the line again after anything else has written.
+void door_put_char(char c, std::size_t& line_length);
+
 // Formats into a 512-byte buffer and passes it to door_put.
 [[gnu::format(printf, 1, 2)]] void door_printf(const char* format, ...);
 // As door_printf, then the sequence of attribute 7 and CR LF.

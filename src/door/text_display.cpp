@@ -123,18 +123,30 @@ void print_coded_text(const char* text, int& abort_flag) {
     abort_flag = 0;
     if (key_waiting()) check_abort(abort_flag);
     const bool ansi = door_session.ansi != 0;
+    // The length of current_line, measured again after anything but
+    // door_put_char has written.
+    std::size_t line_length = std::strlen(door_session.current_line);
     for (const char* p = text; *p != '\0' && abort_flag == 0 && !session_over(); ++p) {
         if (*p == 0x03) {
-            if (p[1] >= '0' && p[1] <= '7' && ansi) set_color(static_cast<std::int16_t>(p[1] - '0'));
+            if (p[1] >= '0' && p[1] <= '7' && ansi) {
+                set_color(static_cast<std::int16_t>(p[1] - '0'));
+                line_length = std::strlen(door_session.current_line);
+            }
             // The byte after the code is skipped; a code at the very end
             // ends the text.
             if (p[1] != '\0') ++p;
         } else {
-            door_printf("%c", *p);
+            door_put_char(*p, line_length);
         }
         char next = p[1];
-        if ((next == '\0' || next == '\r' || next == '\n') && ansi) set_color(0);
-        if (key_waiting()) check_abort(abort_flag);
+        if ((next == '\0' || next == '\r' || next == '\n') && ansi) {
+            set_color(0);
+            line_length = std::strlen(door_session.current_line);
+        }
+        if (key_waiting()) {
+            check_abort(abort_flag);
+            line_length = std::strlen(door_session.current_line);
+        }
     }
 }
 

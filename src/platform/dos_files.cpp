@@ -89,11 +89,11 @@ bool text_read_line(std::FILE* f, char* buf, int limit) {
     int n = 0;
     bool any = false;
     while (n < limit) {
-        int c = std::getc(f);
+        int c = getc_unlocked(f);
         if (c == EOF) break;
         any = true;
         if (c == '\r') {
-            int next = std::getc(f);
+            int next = getc_unlocked(f);
             if (next == '\n') {
                 c = '\n';
             } else if (next != EOF) {

@@ -88,6 +88,53 @@ TEST_F(OutputTest, CurrentLineRecordsPrintableAndEscapeOnly) {
     }
 }
 
+// door_put_char must leave the screen and current_line exactly as door_put
+// of the same one-character text does, and keep its length right.
+TEST_F(OutputTest, PutCharWritesWhatPutWrites) {
+    struct Case {
+        const char* before;  // current_line at the start
+        const char* text;    // characters put one by one
+    } cases[] = {
+        {"", "abc"},
+        {"ab", "\b\bx"},
+        {"", "\b\bq"},           // nothing to remove, then a character
+        {"x", "a\rb"},           // CR: slot 0 follows, the line starts again
+        {"", "a\x1b[0;32;40mb"},
+        {"", "a\nb\x07\x0c"},    // written, not recorded
+        {"", "\xe9\xff"},        // bytes above 127 are recorded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::strcpy(door_session.current_line, c.before);
+        for (const char* p = c.text; *p != '\0'; ++p) {
+            const char one[2] = {*p, '\0'};
+            door_put(one);
+        }
+        const std::string expected_output = fake.console.take_output();
+        const std::string expected_line = door_session.current_line;
+
+        std::strcpy(door_session.current_line, c.before);
+        std::size_t length = std::strlen(door_session.current_line);
+        for (const char* p = c.text; *p != '\0'; ++p) door_put_char(*p, length);
+        EXPECT_EQ(fake.console.take_output(), expected_output);
+        EXPECT_EQ(door_session.current_line, expected_line);
+        EXPECT_EQ(length, std::strlen(door_session.current_line));
+    }
+
+    // A full line takes no more, and an ended session writes nothing.
+    const std::string full(511, 'x');
+    std::strcpy(door_session.current_line, full.c_str());
+    std::size_t length = full.size();
+    door_put_char('y', length);
+    EXPECT_EQ(fake.console.take_output(), "y");
+    EXPECT_EQ(door_session.current_line, full);
+    EXPECT_EQ(length, 511u);
+    end_session();
+    door_put_char('z', length);
+    EXPECT_EQ(fake.console.output, "");
+    EXPECT_EQ(door_session.current_line, full);
+}
+
 TEST_F(OutputTest, CurrentLineKeepsItsFirst511Characters) {
     std::string long_text(600, 'x');
     door_put(long_text.c_str());
