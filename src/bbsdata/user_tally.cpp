@@ -20,9 +20,11 @@ namespace {
 
 constexpr const char* kNobody = ">NOBODY<";
 constexpr std::uint32_t kLastUserNumber = 65535;
-// The stream's buffer: a few system calls for the whole file while the
-// tally still takes one record at a time.
-constexpr std::size_t kReadBuffer = 64 * 1024;
+// Records are read 64 at a time (64 KiB) straight into a block, and
+// tallied one by one from there: a few system calls for the whole file and
+// no copy of each record.
+constexpr std::size_t kBlockRecords = 64;
+static_assert(sizeof(UserRecord) == UserRecord::kSize, "a block is an array of whole records");
 
 void clear_tables() {
     for (TopTenTable& table : user_tally.top_tables) {
@@ -93,16 +95,21 @@ void tally_user_list(const RankingSwitches& switches) {
         door_println("%s not found.", path.c_str());
         end_program(0);
     }
-    std::setvbuf(f, nullptr, _IOFBF, kReadBuffer);
 
-    UserRecord record;
-    // Record 0 holds no user.
-    bool more = std::fread(record.bytes, 1, UserRecord::kSize, f) == UserRecord::kSize;
+    UserRecord block[kBlockRecords];
+    // Only whole records count; a piece of one at the end is not read.
+    std::size_t count = std::fread(block, UserRecord::kSize, kBlockRecords, f);
+    std::size_t next = 1;  // record 0 holds no user
     std::uint16_t total = bbs_status.total_users();
     std::uint16_t active = 0;
     std::uint32_t user_number = 0;
-    while (more && active < total && user_number < kLastUserNumber) {
-        if (std::fread(record.bytes, 1, UserRecord::kSize, f) != UserRecord::kSize) break;
+    while (count > 0 && active < total && user_number < kLastUserNumber) {
+        if (next == count) {
+            count = std::fread(block, UserRecord::kSize, kBlockRecords, f);
+            next = 0;
+            if (count == 0) break;
+        }
+        const UserRecord& record = block[next++];
         ++user_number;
         if (record.inactive_flags() & 1) continue;
         ++active;
