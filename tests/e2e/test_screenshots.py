@@ -2,11 +2,10 @@
 screen, each the screen it names, drawn in the terminal's colours, and the
 README shows every picture the script makes."""
 
-import importlib.machinery
-import importlib.util
 import os
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -19,10 +18,11 @@ from PIL import Image  # noqa: E402
 
 
 def load_script():
-    loader = importlib.machinery.SourceFileLoader("vane_screenshots", SCRIPT)
-    spec = importlib.util.spec_from_loader("vane_screenshots", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """The script as a module (it has no .py name to import it by)."""
+    module = types.ModuleType("vane_screenshots")
+    module.__file__ = SCRIPT
+    with open(SCRIPT, encoding="utf-8") as f:
+        exec(compile(f.read(), SCRIPT, "exec"), module.__dict__)
     return module
 
 
