@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace vane {
 
@@ -75,7 +76,6 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, int local_fd)
     : in_fd_(in_fd), out_fd_(out_fd), local_fd_(local_fd) {
     input_is_tty_ = ::isatty(in_fd_) == 1;
     local_is_caller_stream_ = same_stream(local_fd_, out_fd_);
-    out_.reserve(kOutputChunk + 512);
 }
 
 PosixConsole::~PosixConsole() {
@@ -281,12 +281,24 @@ void PosixConsole::write_all(int fd, const char* p, std::size_t n) {
 
 void PosixConsole::write_caller(const char* bytes, std::size_t n) {
     if (lost_) return;
-    // Displays write one character at a time.
-    if (n == 1)
-        out_.push_back(*bytes);
-    else
-        out_.append(bytes, n);
-    if (out_.size() >= kOutputChunk) flush();
+    // Displays write one character at a time: that case costs a store.
+    if (n == 1 && out_length_ < kOutputChunk - 1) {
+        out_[out_length_++] = *bytes;
+        return;
+    }
+    collect(bytes, n);
+}
+
+void PosixConsole::collect(const char* bytes, std::size_t n) {
+    while (n > 0) {
+        std::size_t room = kOutputChunk - out_length_;
+        std::size_t k = n < room ? n : room;
+        std::memcpy(out_ + out_length_, bytes, k);
+        out_length_ += k;
+        bytes += k;
+        n -= k;
+        if (out_length_ == kOutputChunk) flush();
+    }
 }
 
 void PosixConsole::write_local(const char* bytes, std::size_t n) {
@@ -298,10 +310,10 @@ void PosixConsole::write_local(const char* bytes, std::size_t n) {
 }
 
 void PosixConsole::flush() {
-    if (out_.empty()) return;
-    if (!lost_) write_all(out_fd_, out_.data(), out_.size());
-    channel_.copy_output(out_.data(), out_.size());
-    out_.clear();
+    if (out_length_ == 0) return;
+    if (!lost_) write_all(out_fd_, out_, out_length_);
+    channel_.copy_output(out_, out_length_);
+    out_length_ = 0;
 }
 
 }  // namespace vane

@@ -105,6 +105,9 @@ private:
     void expire_escape();
     bool escape_pending() const;
     void write_all(int fd, const char* p, std::size_t n);
+    // Adds to the collected output, writing it whenever it fills up. Out of
+    // line, so that write_caller's one-character case stays a store.
+    [[gnu::noinline]] void collect(const char* bytes, std::size_t n);
 
     int in_fd_;
     int out_fd_;
@@ -115,7 +118,8 @@ private:
     bool local_is_caller_stream_ = false;
     InputMode mode_ = InputMode::kCaller;
     bool lost_ = false;
-    std::string out_;
+    char out_[kOutputChunk];  // collected output, out_length_ bytes of it
+    std::size_t out_length_ = 0;
     std::deque<unsigned char> keys_;
     KeyDecoder decoder_;
     std::int64_t escape_deadline_ms_ = 0;
