@@ -150,9 +150,11 @@ def user_record(number, handle, rng, deleted=False, sl=None, now=None):
 def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seconds_left=3600.0,
                logon_time=None, time_on=0, screen_width=80, screen_lines=24, seed=1994,
                options=None, now=None, networks=None, news=None, bulletins=None, last_visit=None,
-               user_edits=None):
-    """user_edits: {user number: {offset: bytes}}, patches of those user
-    records, applied last."""
+               user_count=None, bulletin_count=None, user_edits=None):
+    """user_count: that many user records after record 0 (a large board);
+    bulletin_count: that many bulletins in VANEBULL.DAT instead of the
+    sample four (at most 40); user_edits: {user number: {offset: bytes}},
+    patches of those user records, applied last."""
     rng = random.Random(seed)
     b = Board(root, style)
     os.makedirs(b.root, exist_ok=True)
@@ -166,7 +168,7 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     data_in_config = b.dir_text(*data_rel, relative=(style == "linux"))
 
     # Users: record 0 empty, user 1 the sysop at level 255, one deleted user.
-    handles = HANDLES
+    handles = HANDLES if user_count is None else many_handles(user_count)
     records = [bytearray(USER_SIZE)]
     males = 0
     active = 0
@@ -281,7 +283,7 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     # VANEBULL.DAT (bulletins=False: no file; a list of bulletin() dicts:
     # those slots) and VANELAST.DAT (last_visit=(user number, time)).
     if bulletins is None:
-        bulletins = sample_bulletins(b, now)
+        bulletins = sample_bulletins(b, now) if bulletin_count is None else many_bulletins(b, now, bulletin_count)
     if bulletins is not False:
         b.write(("VANEBULL.DAT",), bulletin_file(bulletins))
     if last_visit is not None:
@@ -383,6 +385,25 @@ def sample_bulletins(b, now):
         bulletin("Weather watchers (AR B)", path(3), date_text(now - 86400), min_sl=255, max_sl=255, ar="B",
                  stamp=now - 86400),
     ]
+
+
+def many_handles(count):
+    """The sample handles, then numbered ones, `count` in all."""
+    extra = ["%s %d" % (HANDLES[n % len(HANDLES)], n) for n in range(len(HANDLES) + 1, count + 1)]
+    return (HANDLES + extra)[:count]
+
+
+def many_bulletins(b, now, count):
+    """`count` bulletins for everyone over the three sample texts: every
+    fourth one required, every third one new since the caller's last logon
+    (three days ago)."""
+    entries = []
+    for n in range(1, min(count, 40) + 1):
+        age = 1 if n % 3 == 0 else 10 + n
+        entries.append(bulletin("Bulletin number %d" % n, b.path("BULLETIN", "BULL%d.TXT" % (1 + n % 3)),
+                                date_text(now - 86400 * age), required=1 if n % 4 == 0 else 0,
+                                stamp=now - 86400 * age))
+    return entries
 
 
 def make_network_files(b, now):
