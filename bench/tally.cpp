@@ -5,7 +5,9 @@
 // (best of several runs) and one large read of the whole file (best of as
 // many). Prints the ratio; the goal is at most 1.5.
 //
-// Usage: bench_tally [--runs N] [--keep DIR]
+// Usage: bench_tally [--runs N] [--keep DIR] [--figures]
+//        (--figures: also "tally_ms", "read_ms" and "peak_kib" lines, for
+//        bench/run)
 //        bench_tally --tally-only DIR   (tallies DIR/USER.LST once; used to
 //                                        measure the peak memory of a tally
 //                                        in a fresh process)
@@ -154,9 +156,11 @@ int main(int argc, char** argv) {
     }
     int runs = 7;
     std::string keep;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+    bool figures = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--figures") == 0) figures = true;
+        if (i + 1 < argc && std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[++i]);
+        else if (i + 1 < argc && std::strcmp(argv[i], "--keep") == 0) keep = argv[++i];
     }
     if (runs < 1) runs = 1;
 
@@ -200,5 +204,6 @@ int main(int argc, char** argv) {
                 "ratio %.2f (goal <= %.1f); peak memory of a tally %ld KiB (goal < %ld KiB) %s\n",
                 kUsers, size >> 20, best_tally * 1000, best_read * 1000, ratio, kGoalRatio, peak, kGoalPeakKib,
                 ok ? "ok" : "MISSED");
+    if (figures) std::printf("tally_ms %.3f\nread_ms %.3f\npeak_kib %ld\n", best_tally * 1000, best_read * 1000, peak);
     return ok ? 0 : 1;
 }
