@@ -149,8 +149,11 @@ CHAT = b"\x00DHello there, this is the sysop breaking in with a line long enough
 CALLER_KEYS = (b"\r" + b"C2\rQ\r" + b"Y" + b"S" + b"P" + b"T\r\r\r\r" + b"Y" + b"N" + b"RCCCQ\r" + CHAT
                + b"?" + b"Q" + b"\r\r")
 NEWCOMER_KEYS = b"\r" + b"CCC" + b"1\rN\rC\r" + b"2\rQ\r" + b"Y" + b"R" + b"CCCQ\r" + b"Q\r\r"
-SYSOP_KEYS = (b"\r" + b"C\rQ\r" + b"Y" + b"B" + b"L\r" + b"A1New one\rY2BULLETIN/BULL2.TXT\rY4YQ"
-              + b"M1\r3\r01/02/03\rYQ" + b"D2\rY" + b"Q" + b"ST\r\r\r\r" + b"Q" + b"\r\r")
+SYSOP_KEYS = (b"\r" + b"C\rQ\r" + b"Y" + b"B" + b"L\r\r" + b"A1New one\rY2BULLETIN/BULL2.TXT\rY4YQ"
+              + b"M1\rY301/02/03\rY510\rY7BQ" + b"D2\rY" + b"I1\rY1Inserted\rYQ" + b"L\r\r" + b"Q"
+              + b"ST\r\r\r\r" + b"Q" + b"\r\r")
+# A caller who stops answering at the menu: the bell, then the time-out.
+IDLE_KEYS = b"\r" + b"C2\rQ\r" + b"Y" + b"S" + b"\xfd" + b"Q"
 
 
 def session_input(board, user, flags, keys, files=None, width=80, lines=24, omit=0):
@@ -165,6 +168,7 @@ def session_seeds(out, board, sysop_board):
     write(d, "caller-mono", session_input(board, 2, 0, CALLER_KEYS, width=40, lines=10))
     write(d, "sysop", session_input(sysop_board, 1, 3 | 8, SYSOP_KEYS))
     write(d, "remote", session_input(board, 5, 2 | 4 | 16, CALLER_KEYS))
+    write(d, "idle", session_input(board, 2, 2 | 4, IDLE_KEYS))
     write(d, "newcomer", session_input(sample_board(9), 9, 2, NEWCOMER_KEYS))
     # Every file damaged in the ways a board damages them.
     rng = random.Random(1994)

@@ -83,6 +83,10 @@ void script_keys(test::FakeConsole& console, std::string_view keys) {
             gap_ms = 5000;
             continue;
         }
+        if (gap_ms == 500 && byte == kAfterALongWait) {
+            gap_ms = 200000;
+            continue;
+        }
         console.type_at(gap_ms, std::string(1, c));
         gap_ms = 500;
     }

@@ -53,10 +53,12 @@ std::vector<std::string_view> sections(const std::uint8_t* data, std::size_t siz
 // so displays do not swallow them and every prompt gets the next one. The
 // byte kTypedAhead makes the key after it arrive at once (typed ahead, so
 // a display sees it); kAfterAPause makes it arrive five seconds later (chat
-// ends on "/quitchat" and four quiet seconds). When the keys are used up
-// the caller hangs up.
+// ends on "/quitchat" and four quiet seconds), kAfterALongWait 200 seconds
+// later (past the idle caller's bell and time-out). When the keys are used
+// up the caller hangs up.
 constexpr std::uint8_t kTypedAhead = 0xFF;
 constexpr std::uint8_t kAfterAPause = 0xFE;
+constexpr std::uint8_t kAfterALongWait = 0xFD;
 void script_keys(test::FakeConsole& console, std::string_view keys);
 
 // Stops the run with a message when `condition` is false: a finding.

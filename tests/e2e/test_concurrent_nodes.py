@@ -58,7 +58,7 @@ def write_chain_files(b):
     return names
 
 
-def test_sixteen_nodes_share_the_log_and_the_last_visit(tmp_path):
+def test_sixteen_nodes_share_the_log_and_the_last_visit(tmp_path, record_property):
     b = board(tmp_path, user=2)
     nodes = write_chain_files(b)
     log_path = b.path("GFILES", "SYSOP.LOG")
@@ -99,6 +99,9 @@ def test_sixteen_nodes_share_the_log_and_the_last_visit(tmp_path):
         log = f.read().decode("latin-1")
     assert log.startswith("\r\n")
     pieces = log.split("\r\n")[1:]
+    record_property("nodes", len(nodes))
+    record_property("log_entries", len(pieces))
+    record_property("entries_expected", sum(expected.values()))
     assert set(pieces) <= KNOWN_ENTRIES, [p for p in pieces if p not in KNOWN_ENTRIES][:5]
     assert collections.Counter(pieces) == expected
 

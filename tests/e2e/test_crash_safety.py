@@ -136,8 +136,11 @@ def kill_runs(kills=KILLS, workers=WORKERS):
                 problems=[p for r in results for p in r["problems"]], saved_at=saved_at, whole=whole)
 
 
-def test_kills_leave_both_files_whole():
+def test_kills_leave_both_files_whole(record_property):
     r = kill_runs()
+    record_property("kills", r["kills"])
+    record_property("kills_during_a_save", r["in_save"])
+    record_property("problems", len(r["problems"]))
     assert r["problems"] == []
     assert r["kills"] == KILLS
     # The moments are spread over the saves, not all before or after them.

@@ -27,7 +27,7 @@ import pexpect
 import pytest
 
 from screen_driver import ScreenVisit
-from vane_e2e import BINARY, F_KEYS, board, plain
+from vane_e2e import BINARY, F_KEYS, board, make_board, plain
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 # CPU seconds a waiting VANE may use in WAIT_CHECK seconds (a spin uses them all).
@@ -159,6 +159,11 @@ def then(keys, wait_for):
     return act
 
 
+# A bulletin of a few megabytes, shown without paging: the line drops while
+# VANE is writing, not waiting.
+LONG = dict(user=2, bulletins=[make_board.bulletin("A very long bulletin", "LONG.TXT", stamp=2 ** 31)])
+LONG_LINES = 60000
+
 # name: (line kind, board keywords, menu letters, where to stop, what to do there)
 CALLER = dict(user=2)
 NEWCOMER = dict(user=9)  # last logon "Never.": every bulletin new, the required one pending
@@ -177,6 +182,7 @@ CASES = {
                                then("M", "Which bulletin to modify (Q=QUIT)? ")),
     "chat": ("pty", CALLER, "", nth("Which option ["), then(F_KEYS["F10"] + b"Hello the", "Hello the")),
     "closing pause": ("pty", CALLER, "", nth("[PAUSE]", after="Thank you for using"), None),
+    "long display": ("pty", LONG, "", nth("View which bulletin (Q=Quit)?"), then("1\r", "Line 100 of")),
     "socket: pause": ("socket", dict(CALLER, remote=1), "", nth("[PAUSE]"), None),
     "socket: bulletin reader": ("socket", dict(CALLER, remote=1), "", nth("View which bulletin (Q=Quit)?"), None),
     "socket: paged display": ("socket", dict(NEWCOMER, remote=1), "", nth("[C]ontinuous or [N]ext Page:"), None),
@@ -184,12 +190,18 @@ CASES = {
     "socket: menu": ("socket", dict(CALLER, remote=1), "", nth("Which option ["), None),
     "socket: maintenance line input": ("socket", SYSOP, "B", nth("Your choice:"),
                                        then("M", "Which bulletin to modify (Q=QUIT)? ")),
+    "socket: long display": ("socket", dict(LONG, remote=1), "", nth("View which bulletin (Q=Quit)?"),
+                             then("1\r", "Line 100 of")),
 }
 
 
 def run_case(name):
     kind, board_args, menu, stop_at, action = CASES[name]
     b = board(None, **board_args)
+    if "LONG.TXT" in repr(board_args):
+        with open(os.path.join(b.root, "LONG.TXT"), "w") as f:
+            for n in range(LONG_LINES):
+                f.write("Line %d of the very long bulletin, which the caller will never see to its end.\r\n" % n)
     started = int(time.time())
     line = Line(b.root, kind)
     try:
@@ -197,7 +209,8 @@ def run_case(name):
         assert visit.run(timeout=60) is None, "the run ended before the prompt"
         if action is not None:
             action(line)
-        # Waiting for the caller costs nothing.
+        # Waiting for the caller costs nothing (also a VANE whose output the
+        # line does not take, as the long display's).
         time.sleep(0.1)
         cpu = line.cpu_seconds()
         time.sleep(WAIT_CHECK)
@@ -235,10 +248,11 @@ def outcomes(request):
 
 
 @pytest.mark.parametrize("name", list(CASES))
-def test_line_drops_at_a_prompt(outcomes, name):
+def test_line_drops_at_a_prompt(outcomes, name, record_property):
     r = outcomes[name]
     if isinstance(r, Exception):
         raise r
+    record_property("seconds_to_end", "%.3f" % r["took"] if r["took"] is not None else "never")
     assert r["took"] is not None and r["took"] <= END_WITHIN, r["took"]
     assert r["code"] == 0, (r["status"], r["errors"][-2000:])
     assert "Sanitizer" not in r["errors"] and "runtime error" not in r["errors"], r["errors"][-2000:]
