@@ -21,6 +21,20 @@ Run::Run() {
 
 Run::~Run() { reset_program_state(); }
 
+namespace {
+
+const std::string* made_scratch = nullptr;
+
+// The scratch directory goes when the fuzzer ends normally; after a finding
+// it stays for a look.
+void remove_scratch() {
+    if (made_scratch == nullptr) return;
+    std::error_code ec;
+    if (::chdir("/") == 0) fs::remove_all(*made_scratch, ec);
+}
+
+}  // namespace
+
 const std::string& scratch_dir() {
     static const std::string dir = [] {
         char name[] = "/tmp/vane-fuzz-XXXXXX";
@@ -34,6 +48,10 @@ const std::string& scratch_dir() {
         }
         return std::string(name);
     }();
+    if (made_scratch == nullptr) {
+        made_scratch = &dir;
+        std::atexit(remove_scratch);
+    }
     return dir;
 }
 

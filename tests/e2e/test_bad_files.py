@@ -23,6 +23,7 @@ The cases run in parallel (they share nothing); each test checks one.
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import struct
 import tempfile
@@ -48,6 +49,34 @@ FILES = {
     "DEAD.NET": (("NET1", "DEAD.NET"), None, ("full", None)),
     "VANEBULL.DAT": (("VANEBULL.DAT",), 6400, ("full", "Couldn't open VANEBULL.DAT")),
     "VANELAST.DAT": (("VANELAST.DAT",), 6, ("full", None)),
+}
+# What particular cases must show besides: texts (regular expressions over
+# the plain output) present and absent, and menu items not offered.
+WWIVNET_ROW = r"(?m)^[* ] WWIVnet +\d+ +\d+ "
+ONE_DEFAULT_NETWORK = dict(present=[r"WWIVnet Node +: @4242"], absent=[r"TestNet Node"])
+EXPECT = {
+    # All zeros: no calls yet today, and network version 0, so no networks.
+    ("STATUS.DAT", "empty"): dict(present=[r"You are the 1st to dare enter today!"], not_offered="N"),
+    # No data directory: no NETWORKS.DAT there, the default network has node 0.
+    ("CONFIG.DAT", "empty"): dict(not_offered="N"),
+    ("NETWORKS.DAT", "empty"): ONE_DEFAULT_NETWORK,
+    ("NETWORKS.DAT", "missing"): ONE_DEFAULT_NETWORK,
+    # The second entry one byte short: only the first is a network.
+    ("NETWORKS.DAT", "short"): dict(present=[r"WWIVnet Node +: @4242"], absent=[r"TestNet Node"]),
+    ("ZLOG.DAT", "empty"): dict(absent=[r"Past 30 Days Activity"]),
+    ("USER.LST", "empty"): dict(present=[r">NOBODY<"]),
+    # The caller's record one byte short still reads as far as it goes.
+    ("USER.LST", "short"): dict(present=[r"Your Handle +: SYSOP SALLY"]),
+    ("CONTACT.NET", "empty"): dict(absent=[WWIVNET_ROW], present=[r"(?m)^[* ] TestNet +9 +512 "]),
+    ("CONTACT.NET", "missing"): dict(absent=[WWIVNET_ROW], present=[r"(?m)^[* ] TestNet +9 +512 "]),
+    ("CALLOUT.NET", "missing"): dict(absent=[WWIVNET_ROW], present=[r"(?m)^[* ] TestNet +9 +512 "]),
+    ("DEAD.NET", "empty"): dict(present=[r"WWIVnet +DEAD +0\b"]),
+    ("DEAD.NET", "short"): dict(present=[r"WWIVnet +DEAD +2047\b"]),
+    ("DEAD.NET", "oversized"): dict(present=[r"WWIVnet +DEAD +%d\b" % (2 * 2048 + 65536)]),
+    ("DEAD.NET", "missing"): dict(absent=[r"DEAD"]),
+    # No bulletin in use: nothing to read.
+    ("VANEBULL.DAT", "empty"): dict(not_offered="R"),
+    ("VANEBULL.DAT", "missing"): dict(not_offered="R", present=[r"Couldn't open VANEBULL.DAT\r\nCreating file\."]),
 }
 HOST_FILES = ["CONFIG.DAT", "STATUS.DAT", "NETWORKS.DAT", "USER.LST", "ZLOG.DAT", "CONTACT.NET",
               "CALLOUT.NET", "DEAD.NET"]
@@ -169,13 +198,19 @@ def test_damaged_file(outcomes, case):
     else:
         # Every screen the menu offered, then the way back to the board.
         assert "Returning to Weathervane Test Board..." in out
-        for letter in "BPRSTY":
-            if letter == "R" and name == "VANEBULL.DAT" and variant in ("empty", "missing"):
-                continue  # no bulletin in use: nothing to read
-            assert letter in visited, (visited, out[-3000:])
+        not_offered = EXPECT.get(case, {}).get("not_offered", "")
+        for letter in "BNPRSTY":
+            if letter in not_offered:
+                assert letter not in visited, visited
+            else:
+                assert letter in visited, (visited, out[-3000:])
         assert r["log"].endswith(b"\r\n")
         assert b"\r\n   \x031VANE\x032: \x035performed Bulletin/News Maintenance" in r["log"]
     assert r["visit"].unknown == [], r["visit"].unknown
+    for pattern in EXPECT.get(case, {}).get("present", []):
+        assert re.search(pattern, out), pattern
+    for pattern in EXPECT.get(case, {}).get("absent", []):
+        assert not re.search(pattern, out), pattern
 
     # VANE's own files: the last-visit record is this caller's, written at the
     # end of the start-up report; the bulletin list is only read here, and
