@@ -41,8 +41,11 @@ def read(path):
 
 
 def sample_board(user=2):
-    root = tempfile.mkdtemp(prefix="vane-seeds-")
-    b = make_board.make_board(root, user=user, now=NOW)
+    with tempfile.TemporaryDirectory(prefix="vane-seeds-") as root:
+        return board_files(make_board.make_board(root, user=user, now=NOW), user)
+
+
+def board_files(b, user):
     files = {}
     for name in ["CONFIG.DAT", "CHAIN.TXT", "VANE.CFG", "VANEGRT.TXT", "NEWS.TXT", "VANEBULL.DAT"]:
         files[name] = read(b.path(name))

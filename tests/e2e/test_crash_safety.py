@@ -13,6 +13,7 @@ own; each board's next run starts from what the kills left.
 import concurrent.futures
 import os
 import random
+import shutil
 import signal
 import struct
 import subprocess
@@ -79,6 +80,7 @@ def calibrate():
     p.stdin.close()
     assert p.returncode == 0
     assert read(b.path("VANEBULL.DAT")) in tables()
+    shutil.rmtree(b.root, ignore_errors=True)
     return (saved_at or whole / 10), whole
 
 
@@ -124,6 +126,8 @@ def worker(index, trials, saved_at, whole):
         result["problems"].append("a run after the kills ended with %s" % p.returncode)
     if read(bull_path) not in good_tables or len(read(last_path)) != 6:
         result["problems"].append("a run after the kills left broken files")
+    if not result["problems"]:
+        shutil.rmtree(b.root, ignore_errors=True)
     return result
 
 

@@ -17,6 +17,7 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import socket
 import struct
 import subprocess
@@ -244,7 +245,10 @@ def outcomes(request):
                 results[futures[f]] = f.result()
             except Exception as e:  # the test of that case reports it
                 results[futures[f]] = e
-    return results
+    yield results
+    for r in results.values():
+        if isinstance(r, dict):
+            shutil.rmtree(r["board"].root, ignore_errors=True)
 
 
 @pytest.mark.parametrize("name", list(CASES))
