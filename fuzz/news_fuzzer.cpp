@@ -1,6 +1,7 @@
 // The system news: any news file, against any last logon date and last
 // visit, with any keys, is shown section by section without running past
-// its lines, and always ends.
+// its lines, always ends, and puts no colour-code byte or Ctrl-A on the
+// screen.
 //
 // Input: a control part, the mark of fuzz_harness.h, the news file.
 // Control bytes: 0-8 the caller's last logon date (the user record's
@@ -39,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::put_file("NEWS.TXT", parts[1]);
     show_system_news((flags & 1) != 0 ? 1 : 0, "NEWS.TXT");
+    const std::string& shown = run.fake.console.output;
+    fuzz::require(shown.find('\x03') == std::string::npos, "no colour code byte on the screen");
+    fuzz::require(shown.find('\x01') == std::string::npos, "no Ctrl-A on the screen");
     return 0;
 }

@@ -3,7 +3,9 @@
 // own VANEBULL.DAT and VANELAST.DAT, the news, a bulletin and the greeting
 // lines, with fuzzed keys that drive the menu through every screen. Every
 // run ends (the keys run out, then the caller hangs up) with exit code 0
-// or 1, and a run that gets to its end leaves VANELAST.DAT one whole record.
+// or 1, a run that gets to its end leaves VANELAST.DAT one whole record,
+// the sysop log holds only whole entries of VANE's, and no user's password
+// reaches the screen.
 //
 // Input: the sections below, each ended by the mark of fuzz_harness.h; a
 // section that the input does not reach is a missing file.
@@ -19,9 +21,13 @@
 // The seed boards (fuzz/make_seeds.py) name DATA/ as the data directory,
 // NET1/ and NET2/ as the networks' and BULLETIN/BULLn.TXT as bulletins.
 // Set VANE_FUZZ_SHOW=1 to see what the caller would have seen.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,52 @@ std::string chain_file(int user, std::uint8_t flags, int width, int lines) {
                   "Fuzz Board\r\nSysop Sally\r\n%ld\r\n0\r\n100\r\n5\r\n200\r\n7\r\n8N1\r\n38400\r\n4242\r\n",
                   user, width, lines, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, logon);
     return text;
+}
+
+// Every entry VANE writes to the sysop log.
+bool known_log_entry(const std::string& entry) {
+    static const char* const entries[] = {
+        "",
+        "   \x03" "1VANE\x03" "2: \x03" "5viewed Today's Statistics",
+        "   \x03" "1VANE\x03" "2: \x03" "5viewed Past 30 Days Statistics",
+        "   \x03" "1VANE\x03" "2: \x03" "5viewed Top Ten Statistics",
+        "   \x03" "1VANE\x03" "2: \x03" "5viewed Network Statistics",
+        "   \x03" "1VANE\x03" "2: \x03" "5performed Bulletin/News Maintenance",
+        "   \x03" "1VANE\x03" "2: user SL too low to view any bulletins",
+        "   \x03" "1VANE\x03" "2: \x03" "5viewed Bulletins",
+        "!-! Timeout !-!",
+    };
+    for (const char* e : entries)
+        if (entry == e) return true;
+    return false;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The users' passwords (the host keeps them at offset 165 of a record, after
+// the postal code) must never reach the screen. A password is only looked
+// for when the input holds its text nowhere else, so no other field can
+// have carried it there.
+void require_no_password_shown(std::string_view users, const std::uint8_t* data, std::size_t size,
+                               const std::string& shown) {
+    const std::string input = lower(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (std::size_t at = 0; at + 1024 <= users.size(); at += 1024) {
+        std::string_view room = users.substr(at + 165, 9);
+        std::string password(room.substr(0, std::min(room.find('\0'), room.size())));
+        if (password.size() < 6) continue;
+        const std::string needle = lower(password);
+        std::size_t count = 0;
+        for (std::size_t p = input.find(needle); p != std::string::npos; p = input.find(needle, p + 1)) ++count;
+        std::size_t in_rooms = 0;
+        for (std::size_t r = 0; r + 1024 <= users.size(); r += 1024)
+            if (lower(users.substr(r + 165, needle.size())) == needle) ++in_rooms;
+        if (count != in_rooms) continue;
+        fuzz::require(shown.find(password) == std::string::npos, "a user's password reached the screen");
+    }
 }
 
 std::string options_file(std::uint8_t flags) {
@@ -117,6 +169,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::printf("\n[exit code %d%s]\n", code, ended_early ? ", ended early" : "");
     }
     fuzz::require(code == 0 || code == 1, "exit code 0 or 1");
+    if (static_cast<int>(parts.size()) > kUsers && (omit & (1u << kUsers)) == 0)
+        require_no_password_shown(parts[kUsers], data, size, run.fake.console.output);
+    // The sysop log holds whole entries only, each after its own CR LF.
+    {
+        std::ifstream in(fuzz::scratch_dir() + "/GFILES/SYSOP.LOG", std::ios::binary);
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fuzz::require(log.empty() || log.compare(0, 2, "\r\n") == 0, "the log starts with a line end");
+        for (std::size_t at = 2; at <= log.size() && !log.empty();) {
+            std::size_t end = log.find("\r\n", at);
+            std::string entry = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            fuzz::require(known_log_entry(entry), "every log entry is one VANE writes");
+            if (end == std::string::npos) break;
+            at = end + 2;
+        }
+    }
     if (!ended_early) {
         // The start-up report (always on here) ends by saving the record.
         fuzz::require(fuzz::file_size("VANELAST.DAT") == 6, "VANELAST.DAT is one whole record");

@@ -1,6 +1,7 @@
 // The text display: any text, at any screen size, with or without ANSI and
 // with any keys, is wrapped and colour-coded without running past its
-// buffer, every row makes progress, and the display ends.
+// buffer, every row makes progress, the display ends, and no colour-code
+// byte or Ctrl-A reaches the screen.
 //
 // Input: a control part, the mark of fuzz_harness.h, the text.
 // Control bytes: 0 the operation (print_wrapped_line, print_text_line,
@@ -64,5 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     fuzz::require(abort_flag == 0 || abort_flag == 1, "the abort flag is 0 or 1");
+    // Colour codes are acted on and Ctrl-A removed: neither reaches the caller.
+    const std::string& shown = run.fake.console.output;
+    fuzz::require(shown.find('\x03') == std::string::npos, "no colour code byte on the screen");
+    fuzz::require(shown.find('\x01') == std::string::npos, "no Ctrl-A on the screen");
     return 0;
 }
