@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/host_lines.h"
 #include "door/line_input.h"
 #include "door/serial_port.h"
 #include "platform/dos_files.h"
@@ -30,36 +31,6 @@ constexpr std::size_t kChainLimit = 1024;
 constexpr int kLinesRead = 32;
 constexpr int kRequiredLines = 21;
 
-// Cuts the bytes into CR-ended lines the way the host's DOS reader does:
-// every CR ends a line and the byte after it is taken as its LF. The host
-// on Linux ends its lines with a bare LF; when fewer than the required
-// lines end in CR, the file is cut at LF instead, a CR before an LF
-// dropped, so that it reads line for line like the DOS one.
-std::vector<std::string> cut_lines(const char* bytes, std::size_t n) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (bytes[i] == '\r') {
-            lines.emplace_back(bytes + start, i - start);
-            start = i + 2;
-            i = start - 1;
-        }
-    }
-    if (lines.size() >= kRequiredLines) return lines;
-
-    lines.clear();
-    start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (bytes[i] == '\n') {
-            std::size_t end = i;
-            if (end > start && bytes[end - 1] == '\r') --end;
-            lines.emplace_back(bytes + start, end - start);
-            start = i + 1;
-        }
-    }
-    return lines;
-}
-
 double parse_real(const char* text) {
     while (*text == ' ' || *text == '\t') ++text;
     return static_cast<double>(std::strtof(text, nullptr));
@@ -74,7 +45,7 @@ int read_chain_file(const char* path) {
     std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
     std::fclose(f);
 
-    std::vector<std::string> lines = cut_lines(bytes, n);
+    std::vector<std::string> lines = cut_host_lines(bytes, n, kRequiredLines);
     // Text of line `number` (from 1), with any NUL byte ending it as the
     // DOS reader's string would; missing lines read as empty.
     auto line = [&](int number) -> const char* {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/door_session.h"
+#include "door/host_lines.h"
 #include "platform/dos_files.h"
 
 namespace vane {
@@ -16,36 +17,6 @@ namespace {
 constexpr std::size_t kOptionsLimit = 1024;
 constexpr int kOptionLines = 12;
 
-// Each CR ends a line and the byte after it is taken as its LF; text after
-// the last CR is not a line. A file written on Linux, its lines ended by a
-// bare LF, would hold no line at all that way: when fewer than the twelve
-// lines end in CR, the file is cut at LF instead (a CR before the LF
-// dropped), which gives the same lines for a CR LF file.
-std::vector<std::string> cut_lines(const char* bytes, std::size_t n) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (bytes[i] == '\r') {
-            lines.emplace_back(bytes + start, i - start);
-            start = i + 2;
-            i = start - 1;
-        }
-    }
-    if (lines.size() >= kOptionLines) return lines;
-
-    std::vector<std::string> lf_lines;
-    start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (bytes[i] == '\n') {
-            std::size_t end = i;
-            if (end > start && bytes[end - 1] == '\r') --end;
-            lf_lines.emplace_back(bytes + start, end - start);
-            start = i + 1;
-        }
-    }
-    return lf_lines.size() > lines.size() ? lf_lines : lines;
-}
-
 }  // namespace
 
 int read_options(const char* path) {
@@ -55,7 +26,7 @@ int read_options(const char* path) {
     std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
     std::fclose(f);
 
-    std::vector<std::string> lines = cut_lines(bytes, n);
+    std::vector<std::string> lines = cut_host_lines(bytes, n, kOptionLines);
     // Line `number` (from 1) as a C string, so a NUL byte ends it; a
     // missing line reads as empty, which parses as 0.
     auto line = [&](int number) -> const char* {

@@ -1,0 +1,19 @@
+// Lines of the host's small text files (the chain file, VANE.CFG), cut as
+// the DOS programs cut them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vane {
+
+// Each CR ends a line and the byte after it is taken as its LF; text after
+// the last CR is not a line. The host on Linux ends its lines with a bare
+// LF, which would give no line at all that way: when fewer than `required`
+// lines end in CR and cutting at LF (a CR before the LF dropped) gives
+// more lines, the LF lines are taken, so such a file reads line for line
+// like the DOS one.
+std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::size_t required);
+
+}  // namespace vane
