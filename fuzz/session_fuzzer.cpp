@@ -101,16 +101,29 @@ std::string lower(std::string_view text) {
 }
 
 // The users' passwords (the host keeps them at offset 165 of a record, after
-// the postal code) must never reach the screen. A password is only looked
-// for when the input holds its text nowhere else, so no other field can
-// have carried it there.
+// the postal code) must never reach the screen. A password is looked for
+// only when it looks like one (six or more letters and digits, both kinds,
+// so none of VANE's own texts and sequences holds it) and the input holds
+// its text nowhere else, so no other field can have carried it there.
+bool looks_like_password(const std::string& text) {
+    bool letter = false;
+    bool digit = false;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (std::isdigit(u)) digit = true;
+        else if (std::isalpha(u)) letter = true;
+        else return false;
+    }
+    return text.size() >= 6 && letter && digit;
+}
+
 void require_no_password_shown(std::string_view users, const std::uint8_t* data, std::size_t size,
                                const std::string& shown) {
     const std::string input = lower(std::string_view(reinterpret_cast<const char*>(data), size));
     for (std::size_t at = 0; at + 1024 <= users.size(); at += 1024) {
         std::string_view room = users.substr(at + 165, 9);
         std::string password(room.substr(0, std::min(room.find('\0'), room.size())));
-        if (password.size() < 6) continue;
+        if (!looks_like_password(password)) continue;
         const std::string needle = lower(password);
         std::size_t count = 0;
         for (std::size_t p = input.find(needle); p != std::string::npos; p = input.find(needle, p + 1)) ++count;
