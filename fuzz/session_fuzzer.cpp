@@ -119,19 +119,19 @@ bool looks_like_password(const std::string& text) {
 
 void require_no_password_shown(std::string_view users, const std::uint8_t* data, std::size_t size,
                                const std::string& shown) {
-    const std::string input = lower(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string input;  // lower case, made when first needed
     for (std::size_t at = 0; at + 1024 <= users.size(); at += 1024) {
         std::string_view room = users.substr(at + 165, 9);
         std::string password(room.substr(0, std::min(room.find('\0'), room.size())));
-        if (!looks_like_password(password)) continue;
+        if (!looks_like_password(password) || shown.find(password) == std::string::npos) continue;
+        if (input.empty()) input = lower(std::string_view(reinterpret_cast<const char*>(data), size));
         const std::string needle = lower(password);
         std::size_t count = 0;
         for (std::size_t p = input.find(needle); p != std::string::npos; p = input.find(needle, p + 1)) ++count;
         std::size_t in_rooms = 0;
         for (std::size_t r = 0; r + 1024 <= users.size(); r += 1024)
             if (lower(users.substr(r + 165, needle.size())) == needle) ++in_rooms;
-        if (count != in_rooms) continue;
-        fuzz::require(shown.find(password) == std::string::npos, "a user's password reached the screen");
+        fuzz::require(count != in_rooms, "a user's password reached the screen");
     }
 }
 

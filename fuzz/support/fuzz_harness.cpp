@@ -37,16 +37,21 @@ void remove_scratch() {
 
 const std::string& scratch_dir() {
     static const std::string dir = [] {
-        char name[] = "/tmp/vane-fuzz-XXXXXX";
-        if (::mkdtemp(name) == nullptr) {
+        // In memory where the machine has it: every run writes a board and
+        // VANE's saves flush to disk, which a real disk makes slow.
+        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/vane-fuzz-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (::mkdtemp(name.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
-        if (::chdir(name) != 0) {
+        if (::chdir(name.data()) != 0) {
             std::perror("chdir");
             std::abort();
         }
-        return std::string(name);
+        return std::string(name.data());
     }();
     if (made_scratch == nullptr) {
         made_scratch = &dir;
