@@ -21,7 +21,8 @@ void read_caller_record() {
         end_program(0);
     }
     // The user number is taken as unsigned 16-bit, so the offset fits in
-    // 32 bits. A short or failed read leaves the record as it was.
+    // 32 bits. A short read fills what the file holds and leaves the rest
+    // of the record as it was.
     std::uint32_t offset = static_cast<std::uint32_t>(static_cast<std::uint16_t>(door_session.user_number)) *
                            static_cast<std::uint32_t>(UserRecord::kSize);
     if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {

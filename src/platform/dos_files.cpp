@@ -1,12 +1,14 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +126,29 @@ long file_length(std::FILE* f) {
     return static_cast<long>(st.st_size);
 }
 
+namespace {
+
+// Removes what writers that were killed in the middle of a save left
+// behind: "<name>.tmp.<pid>" files of processes that no longer exist.
+// A file of a live process (another node saving right now) is left alone.
+void remove_stale_temporaries(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    const std::string prefix = base + ".tmp.";
+    while (struct dirent* e = ::readdir(d)) {
+        std::string entry = e->d_name;
+        if (entry.compare(0, prefix.size(), prefix) != 0 || entry.size() == prefix.size()) continue;
+        std::string digits = entry.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == -1 && errno == ESRCH) ::unlink((dir + "/" + entry).c_str());
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 bool write_file_atomically(const char* name, const void* bytes, std::size_t n) {
     std::string target = dos_resolve(name);
     std::string tmp = target + ".tmp." + std::to_string(::getpid());
@@ -160,6 +185,7 @@ bool write_file_atomically(const char* name, const void* bytes, std::size_t n) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    remove_stale_temporaries(dir, slash == std::string::npos ? target : target.substr(slash + 1));
     return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -79,6 +82,33 @@ TEST(DosFiles, AtomicWriteReplacesWholeAndKeepsTheMode) {
     ASSERT_EQ(::stat("vanebull.dat", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_FALSE(write_file_atomically("NODIR/X.DAT", "x", 1));
+}
+
+TEST(DosFiles, AtomicWriteRemovesWhatKilledWritersLeft) {
+    test::TempDir dir;
+    // A writer that is gone, and one that is still saving.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    pid_t alive = ::fork();
+    if (alive == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(alive, 0);
+    std::string dead_tmp = "VANELAST.DAT.tmp." + std::to_string(gone);
+    std::string live_tmp = "VANELAST.DAT.tmp." + std::to_string(alive);
+    dir.write(dead_tmp, "half");
+    dir.write(live_tmp, "busy");
+    dir.write("VANEBULL.DAT.tmp." + std::to_string(gone), "other file's");
+    EXPECT_TRUE(write_file_atomically("VANELAST.DAT", "123456", 6));
+    EXPECT_EQ(dir.read("VANELAST.DAT"), "123456");
+    EXPECT_FALSE(dir.exists(dead_tmp));
+    EXPECT_TRUE(dir.exists(live_tmp));
+    EXPECT_TRUE(dir.exists("VANEBULL.DAT.tmp." + std::to_string(gone)));
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
 }
 
 }  // namespace
