@@ -27,7 +27,6 @@ void copy_text(char* dst, const char* src, std::size_t capacity) {
 
 namespace {
 
-constexpr std::size_t kChainLimit = 1024;
 constexpr int kLinesRead = 32;
 constexpr int kRequiredLines = 21;
 
@@ -39,19 +38,9 @@ double parse_real(const char* text) {
 }  // namespace
 
 int read_chain_file(const char* path) {
-    std::FILE* f = dos_open(path, "rb");
-    if (f == nullptr) return -1;
-    char bytes[kChainLimit];
-    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-
-    std::vector<std::string> lines = cut_host_lines(bytes, n, kRequiredLines);
-    // Text of line `number` (from 1), with any NUL byte ending it as the
-    // DOS reader's string would; missing lines read as empty.
-    auto line = [&](int number) -> const char* {
-        if (number > static_cast<int>(lines.size())) return "";
-        return lines[static_cast<std::size_t>(number - 1)].c_str();
-    };
+    std::vector<std::string> lines;
+    if (!read_host_lines(path, kRequiredLines, lines)) return -1;
+    auto line = [&](int number) { return host_line(lines, number); };
     auto integer = [&](int number) { return parse_integer(line(number)); };
 
     DoorSession& s = door_session;

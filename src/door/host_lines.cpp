@@ -1,5 +1,9 @@
 #include "door/host_lines.h"
 
+#include <cstdio>
+
+#include "platform/dos_files.h"
+
 namespace vane {
 
 std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::size_t required) {
@@ -25,6 +29,21 @@ std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::s
         }
     }
     return lf_lines.size() > lines.size() ? lf_lines : lines;
+}
+
+bool read_host_lines(const char* path, std::size_t required, std::vector<std::string>& lines) {
+    std::FILE* f = dos_open(path, "rb");
+    if (f == nullptr) return false;
+    char bytes[1024];
+    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    lines = cut_host_lines(bytes, n, required);
+    return true;
+}
+
+const char* host_line(const std::vector<std::string>& lines, int number) {
+    if (number < 1 || number > static_cast<int>(lines.size())) return "";
+    return lines[static_cast<std::size_t>(number - 1)].c_str();
 }
 
 }  // namespace vane

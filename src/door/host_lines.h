@@ -16,4 +16,12 @@ namespace vane {
 // like the DOS one.
 std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::size_t required);
 
+// Reads the first 1,024 bytes of the file (no line-end translation) and
+// cuts them as above. Returns false when the file cannot be opened.
+bool read_host_lines(const char* path, std::size_t required, std::vector<std::string>& lines);
+
+// Line `number` (from 1) as a C string, so a NUL byte ends it as the DOS
+// reader's string would; a missing line reads as empty.
+const char* host_line(const std::vector<std::string>& lines, int number);
+
 }  // namespace vane

@@ -14,25 +14,14 @@ ProgramOptions program_options;
 
 namespace {
 
-constexpr std::size_t kOptionsLimit = 1024;
 constexpr int kOptionLines = 12;
 
 }  // namespace
 
 int read_options(const char* path) {
-    std::FILE* f = dos_open(path, "rb");
-    if (f == nullptr) return -1;
-    char bytes[kOptionsLimit];
-    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-
-    std::vector<std::string> lines = cut_host_lines(bytes, n, kOptionLines);
-    // Line `number` (from 1) as a C string, so a NUL byte ends it; a
-    // missing line reads as empty, which parses as 0.
-    auto line = [&](int number) -> const char* {
-        if (number > static_cast<int>(lines.size())) return "";
-        return lines[static_cast<std::size_t>(number - 1)].c_str();
-    };
+    std::vector<std::string> lines;
+    if (!read_host_lines(path, kOptionLines, lines)) return -1;
+    auto line = [&](int number) { return host_line(lines, number); };
     auto switch_line = [&](int number) { return static_cast<std::uint8_t>(parse_integer(line(number))); };
 
     ProgramOptions& o = program_options;

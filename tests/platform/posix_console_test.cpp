@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unix_socket.h"
 
 namespace vane {
 namespace {
@@ -272,17 +273,7 @@ TEST_F(PosixConsoleTest, TheLocalScreenIsNotTheRemoteCallersLine) {
     }
 }
 
-int connect_to(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using test::connect_to;
 
 TEST_F(PosixConsoleTest, TheSysopChannelCarriesKeysInAndTheScreenOut) {
     test::TempDir dir;

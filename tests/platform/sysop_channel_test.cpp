@@ -13,21 +13,12 @@
 #include <string>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unix_socket.h"
 
 namespace vane {
 namespace {
 
-int connect_to(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+using test::connect_to;
 
 bool readable(int fd, int ms) {
     struct pollfd p = {fd, POLLIN, 0};
