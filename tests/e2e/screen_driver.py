@@ -31,6 +31,18 @@ PROMPTS = [
     ("Which option [", None),
 ]
 
+# Texts that belong to one screen of VANE: its own title, list heading or
+# prompt. Where VANE is follows from the last of these the output showed;
+# the paging prompts belong to whatever screen is showing text, so they
+# never move it.
+SCREEN_MARKS = [
+    ("Denotes new/updated bulletin.", "reader"),
+    ("View which bulletin (Q=Quit)?", "reader"),
+    ("Which option [", "menu"),
+    ("Your choice:", "maintenance"),
+    ("extended information screens?", "information question"),
+]
+
 # How long the output must rest before the driver takes it as waiting.
 SETTLE = 0.05
 # Bulletins the driver opens on one visit of the reader, besides required ones.
@@ -51,8 +63,8 @@ class ScreenVisit:
         self.answers = []           # (prompt, keys) sent, in order
         self.unknown = []           # texts the output rested at that no prompt matched
         self.mark = 0               # plain output up to here has been answered
-        self.reader_sent = {}
-        self.in_reader = False
+        self.reader_sent = {}       # bulletin number: times opened on this visit
+        self.screen = None          # the screen VANE showed last (SCREEN_MARKS)
         self.reader_visits = 0      # times the bulletin reader was entered
         self.maintenance_done = False
         self.stopped = None         # the prompt stop_at stopped at
@@ -64,10 +76,21 @@ class ScreenVisit:
         except pexpect.TIMEOUT:
             return False
 
+    def _follow_screen(self, region):
+        """Moves to the screen whose own text comes last in `region`; entering
+        the reader from any other screen is a new visit of it."""
+        last = max(((region.rfind(text), screen) for text, screen in SCREEN_MARKS), default=(-1, None))
+        if last[0] < 0 or last[1] == self.screen:
+            return
+        self.screen = last[1]
+        if self.screen == "reader":
+            self.reader_visits += 1
+            self.reader_sent = {}
+
     def _answer_for(self, prompt, region):
+        self._follow_screen(region)
         if prompt == "View which bulletin (Q=Quit)?":
             return self._reader(region)
-        self.in_reader = False
         if prompt == "Your choice:":
             if self.maintenance_done:
                 return "Q"
@@ -85,10 +108,6 @@ class ScreenVisit:
         return dict(PROMPTS)[prompt]
 
     def _reader(self, region):
-        if not self.in_reader:
-            self.in_reader = True
-            self.reader_visits += 1
-            self.reader_sent = {}
         required = REQUIRED.search(region)
         numbers = [int(n) for n in required.group(1).replace(",", " ").split()] if required else []
         for n in numbers:

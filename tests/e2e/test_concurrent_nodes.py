@@ -25,6 +25,16 @@ SCREEN_ENTRIES = {"S": ENTRY % "Today's Statistics", "P": ENTRY % "Past 30 Days 
                   "T": ENTRY % "Top Ten Statistics", "N": ENTRY % "Network Statistics"}
 READER_ENTRY = ENTRY % "Bulletins"
 KNOWN_ENTRIES = set(SCREEN_ENTRIES.values()) | {READER_ENTRY, ""}
+READER_HEADING = "Denotes new/updated bulletin."
+MENU_PROMPT = "Which option ["
+NO_NEW_BULLETINS = "No new, or updated bulletins since last visit."
+
+
+def reader_entries(out):
+    """How often a caller's screen entered the bulletin reader: the stretches
+    between two main-menu prompts (and before the first) that show the
+    reader's list heading, however often the list is shown in one."""
+    return sum(1 for stretch in out.split(MENU_PROMPT) if READER_HEADING in stretch)
 
 
 def callers(b):
@@ -88,9 +98,14 @@ def test_sixteen_nodes_share_the_log_and_the_last_visit(tmp_path, record_propert
         for letter in v.visited:
             if letter in SCREEN_ENTRIES:
                 expected[SCREEN_ENTRIES[letter]] += 1
-        expected[READER_ENTRY] += v.reader_visits
+        # The menu letters visited do not include the reader: a caller meets
+        # it only in the start-up report, when it reports new bulletins.
+        startup = out.split(MENU_PROMPT)[0]
+        entered = reader_entries(out)
+        assert entered == (0 if NO_NEW_BULLETINS in startup else 1), out[-2000:]
+        assert v.reader_visits == entered, (v.reader_visits, entered, v.answers)
+        expected[READER_ENTRY] += entered
         expected[""] += 1
-    assert expected[READER_ENTRY] > 0  # some callers had new bulletins
 
     # Every entry starts a line of its own: CR LF, then the text; the closing
     # entry is empty. Split at the line ends, the log must give back exactly
