@@ -115,13 +115,17 @@ std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, Cal
             }
         } else if (in_entry && entry != nullptr) {
             switch (c) {
-            case '-': entry->callout_flags |= 2; break;
-            case '=': entry->callout_flags |= 4; break;
-            case '+': entry->callout_flags |= 8; break;
-            case '~': entry->callout_flags |= 16; break;
-            case '(': entry->window_start = static_cast<std::uint8_t>(read_decimal(text, length, pos + 1)); break;
-            case ')': entry->window_end = static_cast<std::uint8_t>(read_decimal(text, length, pos + 1)); break;
-            default: break;  // '&', ';', '^', '!', '%', '/': settings not used here
+                case '-': entry->callout_flags |= 2; break;
+                case '=': entry->callout_flags |= 4; break;
+                case '+': entry->callout_flags |= 8; break;
+                case '~': entry->callout_flags |= 16; break;
+                case '(':
+                    entry->window_start = static_cast<std::uint8_t>(read_decimal(text, length, pos + 1));
+                    break;
+                case ')':
+                    entry->window_end = static_cast<std::uint8_t>(read_decimal(text, length, pos + 1));
+                    break;
+                default: break;  // '&', ';', '^', '!', '%', '/': settings not used here
             }
         }
         ++pos;
@@ -176,7 +180,8 @@ void load_contact_list() {
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize : 0;
     size_list(net->contact, count);
     std::size_t read = 0;
-    while (read < count && std::fread(net->contact[read].bytes, 1, ContactRecord::kSize, f) == ContactRecord::kSize) {
+    while (read < count &&
+           std::fread(net->contact[read].bytes, 1, ContactRecord::kSize, f) == ContactRecord::kSize) {
         ++read;
     }
     std::fclose(f);

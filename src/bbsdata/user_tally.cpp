@@ -39,8 +39,8 @@ void clear_tables() {
 void record_keys(const UserRecord& r, float (&keys)[kTopTableCount]) {
     keys[kTopPosters] = static_cast<float>(r.posts());
     // Added as 16-bit numbers: the sum wraps.
-    keys[kTopEmailers] = static_cast<float>(
-        static_cast<std::uint16_t>(r.email_sent() + r.feedback_sent() + r.net_email_sent()));
+    keys[kTopEmailers] =
+        static_cast<float>(static_cast<std::uint16_t>(r.email_sent() + r.feedback_sent() + r.net_email_sent()));
     keys[kTopCallers] = static_cast<float>(r.logons());
     keys[kTopTimeOnline] = r.time_online() / 60.0f;
     keys[kTopUploadFiles] = static_cast<float>(r.uploads());

@@ -17,7 +17,7 @@ namespace vane {
 struct BulletinEntry {
     char title[61] = {};  // empty (first byte 0) marks the slot unused
     char path[81] = {};
-    char date[9] = {};    // "mm/dd/yy", shown only
+    char date[9] = {};  // "mm/dd/yy", shown only
     std::uint8_t required = 0;
     std::uint32_t stamp = 0;  // seconds since 1970; decides new/updated
     std::uint8_t min_sl = 0;

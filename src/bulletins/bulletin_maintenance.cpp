@@ -81,7 +81,8 @@ bool confirm(const char* text) {
 void default_bulletin_date(char* out) {
     LocalTime today = platform.clock->local(platform.clock->now());
     auto two_digits = [](int v) { return static_cast<unsigned>(v) % 100u; };
-    std::snprintf(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day), two_digits(today.year));
+    std::snprintf(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day),
+                  two_digits(today.year));
 }
 
 void list_bulletin_slots() {
@@ -190,8 +191,7 @@ void edit_bulletin(std::uint16_t slot) {
             }
             case '5':
             case '6':
-                ask_text(key == '5' ? "Min. SL to read bulletin" : "Max. SL to read bulletin", 3, false,
-                         text);
+                ask_text(key == '5' ? "Min. SL to read bulletin" : "Max. SL to read bulletin", 3, false, text);
                 if (confirm(text)) {
                     auto level = static_cast<std::uint8_t>(parse_integer(text));
                     (key == '5' ? e.min_sl : e.max_sl) = level;
@@ -270,7 +270,10 @@ void modify_bulletin() {
 }
 
 void bulletin_maintenance() {
-    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5performed Bulletin/News Maintenance");
+    sysop_log("   \x03"
+              "1VANE\x03"
+              "2: \x03"
+              "5performed Bulletin/News Maintenance");
     if (!bulletins_loaded && load_bulletins() == 1) return;
     Colours c;
     std::uint8_t key = 0;

@@ -74,11 +74,16 @@ void read_bulletins() {
     if (!bulletins_loaded && load_bulletins() == 1) return;
     if (scan_bulletins() == 0) return;
     if (bulletin_view.list_slot[0] == kEndOfList) {
-        sysop_log("   \x03" "1VANE\x03" "2: user SL too low to view any bulletins");
+        sysop_log("   \x03"
+                  "1VANE\x03"
+                  "2: user SL too low to view any bulletins");
         return;
     }
     int count = bulletin_list_length();
-    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5viewed Bulletins");
+    sysop_log("   \x03"
+              "1VANE\x03"
+              "2: \x03"
+              "5viewed Bulletins");
     Colours c;
     for (;;) {
         bool all_read = show_bulletin_list(count);

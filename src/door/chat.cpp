@@ -26,8 +26,8 @@ void chat_mode() {
 
     new_line();
     new_line();
-    door_println("%sChat Mode Engaged - %s%s%s is here.", ColorCode(15).text, ColorCode(11).text,
-                 s.sysop_name, ColorCode(15).text);
+    door_println("%sChat Mode Engaged - %s%s%s is here.", ColorCode(15).text, ColorCode(11).text, s.sysop_name,
+                 ColorCode(15).text);
     new_line();
     new_line();
 

@@ -105,8 +105,8 @@ int start_session(int argc, char** argv) {
             default: break;
         }
         if (parity >= 0) {
-            open_port(door_session.com_port, door_session.com_speed, parity,
-                      door_session.line_format[0] - '0', door_session.line_format[2] - '0');
+            open_port(door_session.com_port, door_session.com_speed, parity, door_session.line_format[0] - '0',
+                      door_session.line_format[2] - '0');
         }
     }
     door_session.current_line[0] = '\0';

@@ -90,7 +90,8 @@ const char* duration_text(std::int32_t seconds) {
     long minutes = e / 60;
     long secs = e % 60;
     if (days != 0)
-        std::snprintf(duration_buffer, sizeof duration_buffer, "%ld days %02ld:%02ld:%02ld", days, hours, minutes, secs);
+        std::snprintf(duration_buffer, sizeof duration_buffer, "%ld days %02ld:%02ld:%02ld", days, hours, minutes,
+                      secs);
     else
         std::snprintf(duration_buffer, sizeof duration_buffer, "%02ld:%02ld:%02ld", hours, minutes, secs);
     return duration_buffer;

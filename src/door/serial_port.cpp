@@ -48,8 +48,7 @@ int set_baud_rate(std::uint16_t rate) {
 
 int set_line_format(int parity, int data_bits, int stop_bits) {
     if (port_base == 0 || platform.port == nullptr) return -1;
-    if (parity < 0 || parity > 2 || data_bits < 5 || data_bits > 8 || stop_bits < 1 || stop_bits > 2)
-        return -1;
+    if (parity < 0 || parity > 2 || data_bits < 5 || data_bits > 8 || stop_bits < 1 || stop_bits > 2) return -1;
     static constexpr std::uint8_t kParityBits[3] = {0x00, 0x18, 0x08};
     std::uint8_t lcr = static_cast<std::uint8_t>((data_bits - 5) + (stop_bits == 2 ? 4 : 0) + kParityBits[parity]);
     PortIo& io = *platform.port;

@@ -16,8 +16,7 @@ double time_left() {
     LocalTime lt = local_now();
     std::int32_t now = lt.hour * 3600 + lt.minute * 60 + lt.second;
     if (now + 60 < door_session.logon_time) door_session.logon_time -= 86400;
-    return door_session.seconds_left + door_session.time_on -
-           static_cast<double>(now - door_session.logon_time);
+    return door_session.seconds_left + door_session.time_on - static_cast<double>(now - door_session.logon_time);
 }
 
 const char* time_text(double seconds) {
@@ -49,8 +48,7 @@ void time_prompt() {
     if (door_session.session_ended) return;
     check_time_limit();
     if (time_left() < 120) door_println("%sTime is running short...", ColorCode(137).text);
-    door_printf("%s[%s%s%s] ", ColorCode(11).text, ColorCode(10).text, time_text(time_left()),
-                ColorCode(11).text);
+    door_printf("%s[%s%s%s] ", ColorCode(11).text, ColorCode(10).text, time_text(time_left()), ColorCode(11).text);
     if (time_left() < 0) end_session();
 }
 

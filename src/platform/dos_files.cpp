@@ -1,8 +1,8 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,8 +62,7 @@ std::string dos_resolve(const char* name) {
         if (component.empty()) continue;
         std::string dir = result;
         std::string next = component;
-        if (matching && component != "." && component != ".." &&
-            !exists(dir + component)) {
+        if (matching && component != "." && component != ".." && !exists(dir + component)) {
             std::string found = find_case_insensitive(dir, component);
             if (!found.empty())
                 next = found;
@@ -83,9 +82,7 @@ std::string dos_join(const char* dir, const char* name) {
     return out;
 }
 
-std::FILE* dos_open(const char* name, const char* mode) {
-    return std::fopen(dos_resolve(name).c_str(), mode);
-}
+std::FILE* dos_open(const char* name, const char* mode) { return std::fopen(dos_resolve(name).c_str(), mode); }
 
 bool text_read_line(std::FILE* f, char* buf, int limit) {
     int n = 0;

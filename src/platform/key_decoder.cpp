@@ -67,13 +67,27 @@ std::uint8_t tilde_key(int n, int modifiers) {
         case 8: return cursor_key(kEnd, modifiers);
         case 5: return cursor_key(kPageUp, modifiers);
         case 6: return cursor_key(kPageDown, modifiers);
-        case 11: case 12: case 13: case 14: case 15: return function_key(n - 10, modifiers);
-        case 17: case 18: case 19: case 20: case 21: return function_key(n - 11, modifiers);
-        case 23: case 24: return function_key(n - 12, modifiers);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return function_key(n - 10, modifiers);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return function_key(n - 11, modifiers);
+        case 23:
+        case 24: return function_key(n - 12, modifiers);
         // The Linux console and rxvt send shifted F3 to F10 as F13 to F20.
-        case 25: case 26: return function_key(n - 22, modifiers | kShift);
-        case 28: case 29: return function_key(n - 23, modifiers | kShift);
-        case 31: case 32: case 33: case 34: return function_key(n - 24, modifiers | kShift);
+        case 25:
+        case 26: return function_key(n - 22, modifiers | kShift);
+        case 28:
+        case 29: return function_key(n - 23, modifiers | kShift);
+        case 31:
+        case 32:
+        case 33:
+        case 34: return function_key(n - 24, modifiers | kShift);
         default: return 0;
     }
 }

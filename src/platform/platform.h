@@ -13,13 +13,13 @@ namespace vane {
 
 // Broken-down local time, as the DOS clock and file system report it.
 struct LocalTime {
-    int year = 1970;   // full year, e.g. 1994
-    int month = 1;     // 1-12
-    int day = 1;       // 1-31
-    int hour = 0;      // 0-23
-    int minute = 0;    // 0-59
-    int second = 0;    // 0-59
-    int weekday = 4;   // 0 = Sunday .. 6 = Saturday
+    int year = 1970;  // full year, e.g. 1994
+    int month = 1;    // 1-12
+    int day = 1;      // 1-31
+    int hour = 0;     // 0-23
+    int minute = 0;   // 0-59
+    int second = 0;   // 0-59
+    int weekday = 4;  // 0 = Sunday .. 6 = Saturday
 };
 
 class Console {

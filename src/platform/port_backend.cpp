@@ -27,13 +27,15 @@ std::unique_ptr<PortIo> choose_serial_port(const char* uart_setting, int in_fd, 
             std::string error;
             std::unique_ptr<DirectUart> uart = DirectUart::open(error);
             if (uart) return uart;
-            message = std::string("vane: ") + kUartVariable + "=direct: " + error + "; the serial port is not used";
+            message =
+                std::string("vane: ") + kUartVariable + "=direct: " + error + "; the serial port is not used";
             return nullptr;
         }
         message = std::string("vane: ") + kUartVariable + "=" + uart_setting +
                   " is not a known setting (only \"direct\" is); it is ignored";
     }
-    if (is_serial_line(in_fd)) return std::make_unique<SerialLine>(in_fd, same_device(in_fd, out_fd) ? out_fd : in_fd);
+    if (is_serial_line(in_fd))
+        return std::make_unique<SerialLine>(in_fd, same_device(in_fd, out_fd) ? out_fd : in_fd);
     return nullptr;
 }
 

@@ -41,8 +41,7 @@ void install_signals() {
     ::sigaction(SIGTERM, &sa, nullptr);
     sa.sa_handler = on_fatal;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        ::sigaction(sig, &sa, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
     // A write to a caller who is gone is an error, not the end of VANE.
     ::signal(SIGPIPE, SIG_IGN);
 }

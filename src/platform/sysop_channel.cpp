@@ -103,7 +103,7 @@ bool SysopChannel::open(const std::string& directory, std::string& error) {
         return false;
     }
 
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
@@ -179,8 +179,8 @@ void SysopChannel::accept_sysop() {
     }
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    bool ours = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-                (cred.uid == ::geteuid() || cred.uid == 0);
+    bool ours =
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && (cred.uid == ::geteuid() || cred.uid == 0);
     if (!ours) {
         ::close(fd);
         return;

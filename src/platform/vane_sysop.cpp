@@ -86,7 +86,7 @@ int connect_to_session(const std::string& directory) {
         say("vane-sysop: " + directory + " is too long a path for the channel's socket");
         return -1;
     }
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     bool told = false;

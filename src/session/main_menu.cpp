@@ -5,21 +5,21 @@
 #include <string>
 
 #include "bbsdata/bbs_files.h"
-#include "bulletins/bulletin_maintenance.h"
 #include "bulletins/bulletin_file.h"
+#include "bulletins/bulletin_maintenance.h"
 #include "bulletins/bulletin_reader.h"
 #include "bulletins/system_news.h"
 #include "door/door_session.h"
 #include "door/key_input.h"
 #include "door/output.h"
 #include "door/time_limit.h"
+#include "session/options.h"
+#include "session/program.h"
 #include "stats/network_stats.h"
 #include "stats/past_30_days.h"
 #include "stats/todays_statistics.h"
 #include "stats/top_ten.h"
 #include "stats/your_statistics.h"
-#include "session/options.h"
-#include "session/program.h"
 
 namespace vane {
 
@@ -27,9 +27,7 @@ namespace {
 
 // Conditions of the items. An item joins the table when its screen exists.
 
-bool offer_bulletin_maintenance() {
-    return door_session.is_sysop != 0 && program_options.bulletins_enabled != 0;
-}
+bool offer_bulletin_maintenance() { return door_session.is_sysop != 0 && program_options.bulletins_enabled != 0; }
 
 // The scan runs only with the switch on; it offers R while any slot is used.
 bool offer_news_and_bulletins() { return program_options.bulletins_enabled != 0 && scan_bulletins() == 1; }
@@ -46,9 +44,7 @@ RankingSwitches ranking_switches() {
 
 // The test looks at the current network, which after the network screen
 // is the last network of the list.
-bool offer_network_statistics() {
-    return current_network.network_node != 0 && program_options.menu_network != 0;
-}
+bool offer_network_statistics() { return current_network.network_node != 0 && program_options.menu_network != 0; }
 
 bool offer_past_30_days() { return program_options.menu_past30 != 0; }
 bool offer_todays_statistics() { return program_options.menu_today != 0; }

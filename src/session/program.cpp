@@ -50,7 +50,8 @@ int answer_arguments(int argc, char** argv) {
     }
     if (argc != 2 || asks_help) {
         char usage[600];
-        int n = std::snprintf(usage, sizeof usage, "Usage: %s [path to BBS drop file]\n", argc > 0 ? argv[0] : "vane");
+        int n =
+            std::snprintf(usage, sizeof usage, "Usage: %s [path to BBS drop file]\n", argc > 0 ? argv[0] : "vane");
         if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
         platform.console->write_caller(usage, static_cast<std::size_t>(n));
         platform.console->flush();

@@ -74,7 +74,9 @@ int random_greeting_line(const char* path) {
 void time_of_day_greeting() {
     new_line();
     LocalTime now = local_now();
-    const char* salutation = now.hour <= 11 ? "Good morning, " : now.hour >= 17 ? "Good evening, " : "Good afternoon, ";
+    const char* salutation = now.hour <= 11   ? "Good morning, "
+                             : now.hour >= 17 ? "Good evening, "
+                                              : "Good afternoon, ";
     char time[16];
     clock_text(time, static_cast<std::uint16_t>(now.hour * 60 + now.minute), true);
     proper_case(door_session.handle);
@@ -86,8 +88,8 @@ void greet_caller() {
     if (program_options.greeting_text != 0) {
         new_line();
         if (calls_today + 1 <= kBusyDay && random_greeting_line(kGreetingFile) == 1)
-            door_println("%sAn %sunseen%s force opens the portal with a creek as you approach...", ColorCode(2).text,
-                         ColorCode(10).text, ColorCode(2).text);
+            door_println("%sAn %sunseen%s force opens the portal with a creek as you approach...",
+                         ColorCode(2).text, ColorCode(10).text, ColorCode(2).text);
     }
     new_line();
     time_of_day_greeting();

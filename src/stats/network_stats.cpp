@@ -74,8 +74,8 @@ bool show_dead_mail(bool several) {
     long length = file_length(f);
     std::fclose(f);
     if (several) {
-        door_println("  %s%-10s  %sDEAD %s%8ld", ColorCode(2).text, current_network.network_name, ColorCode(9).text,
-                     ColorCode(10).text, length);
+        door_println("  %s%-10s  %sDEAD %s%8ld", ColorCode(2).text, current_network.network_name,
+                     ColorCode(9).text, ColorCode(10).text, length);
     } else {
         door_println("  %sDEAD %s%8ld", ColorCode(9).text, ColorCode(10).text, length);
     }
@@ -124,8 +124,10 @@ void show_network_table() {
 
     new_line();
     if (several) {
-        door_println("%s  Network   Net     Bytes              Time       Since       Last       ", ColorCode(6).text);
-        door_println("%s    Name    Node   Pending      Connect          Transfer         Attempt", ColorCode(6).text);
+        door_println("%s  Network   Net     Bytes              Time       Since       Last       ",
+                     ColorCode(6).text);
+        door_println("%s    Name    Node   Pending      Connect          Transfer         Attempt",
+                     ColorCode(6).text);
     } else {
         door_println("%s Net     Bytes              Time       Since       Last       ", ColorCode(6).text);
         door_println("%s Node   Pending      Connect          Transfer         Attempt", ColorCode(6).text);
@@ -147,7 +149,10 @@ void show_network_table() {
 }
 
 void show_network_statistics() {
-    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5viewed Network Statistics");
+    sysop_log("   \x03"
+              "1VANE\x03"
+              "2: \x03"
+              "5viewed Network Statistics");
     new_line();
     door_println("  %s-[ %s Network Statistics for %s ]-", ColorCode(79).text, bbs_config.system_name().text,
                  bbs_status.status_date().text);

@@ -32,7 +32,10 @@ void heading() {
 }  // namespace
 
 void show_past_30_days() {
-    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5viewed Past 30 Days Statistics");
+    sysop_log("   \x03"
+              "1VANE\x03"
+              "2: \x03"
+              "5viewed Past 30 Days Statistics");
     std::string path = dos_join(door_session.data_directory, "ZLOG.DAT");
     std::FILE* f = dos_open(path.c_str(), "rb");
     if (f == nullptr) {

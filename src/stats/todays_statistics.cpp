@@ -26,7 +26,10 @@ void window_line(const char* label, std::uint16_t start, std::uint16_t end) {
 
 void show_todays_statistics(const RankingSwitches& switches) {
     if (!user_tally.tallied) tally_user_list(switches);
-    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5viewed Today's Statistics");
+    sysop_log("   \x03"
+              "1VANE\x03"
+              "2: \x03"
+              "5viewed Today's Statistics");
 
     const BbsStatus& s = bbs_status;
     const BbsConfig& c = bbs_config;
@@ -70,7 +73,8 @@ void show_todays_statistics(const RankingSwitches& switches) {
     door_println("%sMax. User Slots :%s %u", label.text, value.text, static_cast<unsigned>(c.max_users()));
 
     if (c.event_time() != 0)
-        door_println("%sExternal Event  :%s %s", label.text, ColorCode(15).text, clock_text(clock, c.event_time(), true));
+        door_println("%sExternal Event  :%s %s", label.text, ColorCode(15).text,
+                     clock_text(clock, c.event_time(), true));
     if (c.net_only_end() != 0) window_line("Net Only Between", c.net_only_start(), c.net_only_end());
     if (c.chat_end() != 0) window_line("Chat Between    ", c.chat_start(), c.chat_end());
     new_line();

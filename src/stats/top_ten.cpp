@@ -34,7 +34,10 @@ void pair_title(PairTitle pair) {
 
 void show_top_ten(const RankingSwitches& switches) {
     if (!user_tally.tallied) tally_user_list(switches);
-    sysop_log("   \x03" "1VANE\x03" "2: \x03" "5viewed Top Ten Statistics");
+    sysop_log("   \x03"
+              "1VANE\x03"
+              "2: \x03"
+              "5viewed Top Ten Statistics");
     if (!switches.include_user_one)
         door_println("%s%s not included in listing.", ColorCode(9).text, door_session.sysop_name);
     if (!switches.include_sl255)
