@@ -27,14 +27,11 @@ void report_no_memory(std::uint32_t bytes, const char* purpose) {
 // a short file keep their zeros. Ends the program when the file does not
 // open.
 void load_image(const std::string& path, std::uint8_t* image, std::size_t n) {
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) {
+    // A short file reads as zeros beyond its end.
+    if (read_file_prefix(path.c_str(), image, n) < 0) {
         door_println("%s not found!  Program Aborted!", path.c_str());
         end_program(0);
     }
-    std::size_t got = std::fread(image, 1, n, f);
-    (void)got;  // a short file reads as zeros beyond its end
-    std::fclose(f);
 }
 
 void fill_entry(NetworkEntry& entry, const std::uint8_t* record) {
@@ -48,9 +45,9 @@ void fill_entry(NetworkEntry& entry, const std::uint8_t* record) {
 // The list of NETWORKS.DAT; stays empty when the file does not open, holds
 // no whole entry, or the memory for it is short.
 void read_network_list(const std::string& path) {
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) return;
-    long length = file_length(f);
+    ReadFile f(path.c_str());
+    if (!f.is_open()) return;
+    long length = f.length();
     long count = length > 0 ? length / static_cast<long>(NetworkEntry::kSize) : 0;
     if (count > kMaxNetworks) count = kMaxNetworks;
     if (count > 0) {
@@ -61,7 +58,7 @@ void read_network_list(const std::string& path) {
         } else {
             long read = 0;
             std::uint8_t record[NetworkEntry::kSize];
-            while (read < count && std::fread(record, 1, sizeof record, f) == sizeof record) {
+            while (read < count && f.read(record, sizeof record) == sizeof record) {
                 fill_entry(entries[static_cast<std::size_t>(read)], record);
                 ++read;
             }
@@ -71,7 +68,6 @@ void read_network_list(const std::string& path) {
             }
         }
     }
-    std::fclose(f);
 }
 
 }  // namespace
@@ -91,11 +87,7 @@ void load_bbs_files() {
     bool file_opened = false;
     {
         std::string path = dos_join(data_dir.text, "NETWORKS.DAT");
-        std::FILE* probe = dos_open(path.c_str(), "rb");
-        if (probe != nullptr) {
-            file_opened = file_length(probe) >= static_cast<long>(NetworkEntry::kSize);
-            std::fclose(probe);
-        }
+        file_opened = file_size(path.c_str()) >= static_cast<long>(NetworkEntry::kSize);
         if (file_opened) read_network_list(path);
     }
     if (!file_opened) {

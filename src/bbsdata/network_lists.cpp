@@ -143,9 +143,9 @@ void load_callout_list() {
     net->callout_loaded = false;
 
     std::string path = dos_join(current_network.network_dir, "CALLOUT.NET");
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) return;
-    long length = file_length(f);
+    ReadFile f(path.c_str());
+    if (!f.is_open()) return;
+    long length = f.length();
     if (length < 0) length = 0;
     const std::size_t wanted = static_cast<std::size_t>(length) + 512;
     std::unique_ptr<std::uint8_t[]> text;
@@ -154,12 +154,8 @@ void load_callout_list() {
     } else {
         show_no_memory(INT32_MAX);  // more than a 32-bit count can ask for
     }
-    if (text == nullptr) {
-        std::fclose(f);
-        end_program(1);
-    }
-    std::size_t got = std::fread(text.get(), 1, static_cast<std::size_t>(length), f);
-    std::fclose(f);
+    if (text == nullptr) end_program(1);
+    std::size_t got = f.read(text.get(), static_cast<std::size_t>(length));
 
     std::size_t count = parse_callout_text(text.get(), got, nullptr, 0);
     size_list(net->callout, count);
@@ -174,17 +170,15 @@ void load_contact_list() {
     net->contact_loaded = false;
 
     std::string path = dos_join(current_network.network_dir, "CONTACT.NET");
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) return;
-    long length = file_length(f);
+    ReadFile f(path.c_str());
+    if (!f.is_open()) return;
+    long length = f.length();
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize : 0;
     size_list(net->contact, count);
     std::size_t read = 0;
-    while (read < count &&
-           std::fread(net->contact[read].bytes, 1, ContactRecord::kSize, f) == ContactRecord::kSize) {
+    while (read < count && f.read(net->contact[read].bytes, ContactRecord::kSize) == ContactRecord::kSize) {
         ++read;
     }
-    std::fclose(f);
     net->contact.resize(read);  // a file cut short while it was read
     net->contact_loaded = true;
 }

@@ -15,8 +15,8 @@ UserRecord user_record;
 
 void read_caller_record() {
     std::string path = dos_join(door_session.data_directory, "USER.LST");
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) {
+    ReadFile f(path.c_str());
+    if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
         end_program(0);
     }
@@ -25,11 +25,7 @@ void read_caller_record() {
     // of the record as it was.
     std::uint32_t offset = static_cast<std::uint32_t>(static_cast<std::uint16_t>(door_session.user_number)) *
                            static_cast<std::uint32_t>(UserRecord::kSize);
-    if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
-        std::size_t got = std::fread(user_record.bytes, 1, UserRecord::kSize, f);
-        (void)got;
-    }
-    std::fclose(f);
+    if (f.seek(static_cast<long>(offset))) (void)f.read(user_record.bytes, UserRecord::kSize);
 
     std::memcpy(caller_colours.color_table, user_record.color_table(), sizeof caller_colours.color_table);
     std::memcpy(caller_colours.mono_table, user_record.mono_table(), sizeof caller_colours.mono_table);

@@ -90,22 +90,22 @@ void tally_user_list(const RankingSwitches& switches) {
     door_printf("%sGathering/Tabulating data...please standby...", ColorCode(6).text);
     clear_tables();
     std::string path = dos_join(door_session.data_directory, "USER.LST");
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) {
+    ReadFile f(path.c_str());
+    if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
         end_program(0);
     }
 
     UserRecord block[kBlockRecords];
     // Only whole records count; a piece of one at the end is not read.
-    std::size_t count = std::fread(block, UserRecord::kSize, kBlockRecords, f);
+    std::size_t count = f.read_records(block, UserRecord::kSize, kBlockRecords);
     std::size_t next = 1;  // record 0 holds no user
     std::uint16_t total = bbs_status.total_users();
     std::uint16_t active = 0;
     std::uint32_t user_number = 0;
     while (count > 0 && active < total && user_number < kLastUserNumber) {
         if (next == count) {
-            count = std::fread(block, UserRecord::kSize, kBlockRecords, f);
+            count = f.read_records(block, UserRecord::kSize, kBlockRecords);
             next = 0;
             if (count == 0) break;
         }
@@ -118,7 +118,6 @@ void tally_user_list(const RankingSwitches& switches) {
         user_tally.age_sum += record.age();
         if (user_is_ranked(user_number, record.security_level(), switches)) rank_user(record, user_number);
     }
-    std::fclose(f);
     user_tally.tallied = true;
     door_println("%sdata tabulated", ColorCode(14).text);
 }

@@ -94,13 +94,12 @@ bool bulletin_is_new(const BulletinEntry& entry, const BulletinCaller& caller) {
 }
 
 int load_bulletins() {
-    if (std::FILE* f = dos_open(kBulletinFile, "rb")) {
+    if (ReadFile f(kBulletinFile); f.is_open()) {
         BulletinBytes bytes;
         for (int s = 0; s < kBulletinSlots; ++s) {
-            if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) break;
+            if (f.read(bytes.data(), bytes.size()) != bytes.size()) break;
             bulletin_table[s] = decode_bulletin(bytes);
         }
-        std::fclose(f);
         bulletins_loaded = true;
         return 0;
     }

@@ -45,12 +45,9 @@ LastVisitRecord decode_last_visit(const LastVisitBytes& bytes) {
 
 void load_last_visit_for(std::uint16_t user_number, std::uint32_t last_on_time) {
     LastVisitRecord& r = last_visit_record;
-    if (std::FILE* f = dos_open(kLastVisitFile, "rb")) {
-        // A short file fills only what it holds; the rest keeps its value.
-        LastVisitBytes bytes = encode_last_visit(r);
-        std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-        (void)n;
-        std::fclose(f);
+    // A short file fills only what it holds; the rest keeps its value.
+    LastVisitBytes bytes = encode_last_visit(r);
+    if (read_file_prefix(kLastVisitFile, bytes.data(), bytes.size()) >= 0) {
         r = decode_last_visit(bytes);
     } else {
         LastVisitRecord fresh{user_number, last_on_time};
@@ -71,12 +68,10 @@ void load_last_visit() {
 
 int save_last_visit() {
     // The record is only ever rewritten, never created here.
-    std::FILE* f = dos_open(kLastVisitFile, "r+b");
-    if (f == nullptr) {
+    if (!file_is_writable(kLastVisitFile)) {
         write_plain("Couldn't write to VANELAST.DAT!\r\n");
         return 0;
     }
-    std::fclose(f);
     LastVisitRecord updated = last_visit_record;
     updated.last_visit = static_cast<std::uint32_t>(platform.clock->now());
     if (!store(updated)) {

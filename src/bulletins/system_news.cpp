@@ -24,12 +24,12 @@ struct NewsLine {
     bool read = false;  // false once the file has ended
 };
 
-void next_line(std::FILE* f, NewsLine& line) { line.read = text_read_line(f, line.text, kTextReadLimit); }
+void next_line(ReadFile& f, NewsLine& line) { line.read = f.read_line(line.text, kTextReadLimit); }
 
 bool starts_section(const NewsLine& line) { return line.read && line.text[0] == '~'; }
 
 // Reads on to the next section's date line or the end of the file.
-void skip_section(std::FILE* f, NewsLine& line) {
+void skip_section(ReadFile& f, NewsLine& line) {
     do next_line(f, line);
     while (line.read && !starts_section(line));
 }
@@ -45,21 +45,19 @@ void show_system_news(std::uint16_t show_all, const char* news_file) {
     bool shown = false;
     int abort = 0;
     if (news_file == nullptr || news_file[0] == '\0') return;
-    std::FILE* f = dos_open(news_file, "r");
-    if (f == nullptr) return;
+    ReadFile f(news_file);
+    if (!f.is_open()) return;
     door_println("%s%s System News", ColorCode(79).text, door_session.bbs_name);
     std::uint16_t dos_date = 0;
     std::uint16_t dos_time = 0;
-    if (!dos_file_time(f, &dos_date, &dos_time)) {
+    if (!f.modification_time(&dos_date, &dos_time)) {
         report_file_time_error();
-        std::fclose(f);
         return;
     }
     auto file_time = static_cast<std::uint32_t>(dos_time_to_calendar(dos_date, dos_time));
     BulletinCaller caller = current_bulletin_caller();
     bool file_changed = caller.last_visit < file_time;
     new_line();
-    std::rewind(f);
     NewsLine line;
     next_line(f, line);
     while (line.read && !door_session.session_ended && abort == 0 && (file_changed || show_all == 1)) {
@@ -88,7 +86,6 @@ void show_system_news(std::uint16_t show_all, const char* news_file) {
         new_line();
         continue_or_quit(abort);
     }
-    std::fclose(f);
     if (!shown) {
         door_println("%sNo new system news since your last visit.", ColorCode(13).text);
         new_line();

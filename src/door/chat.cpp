@@ -1,7 +1,6 @@
 #include "door/chat.h"
 
-#include <strings.h>
-
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -14,8 +13,20 @@
 namespace vane {
 
 namespace {
+
 constexpr std::int64_t kQuitWaitSeconds = 4;
+
+// Whether `text` is `word` in any mix of cases.
+bool is_word_in_any_case(const char* text, const char* word) {
+    for (;; ++text, ++word) {
+        int a = std::tolower(static_cast<unsigned char>(*text));
+        int b = std::tolower(static_cast<unsigned char>(*word));
+        if (a != b) return false;
+        if (a == 0) return true;
+    }
 }
+
+}  // namespace
 
 void chat_mode() {
     DoorSession& s = door_session;
@@ -33,7 +44,7 @@ void chat_mode() {
 
     while (s.in_chat && !s.session_ended) {
         std::string line = chat_line_input();
-        if (::strcasecmp(line.c_str(), "/quitchat") == 0) {
+        if (is_word_in_any_case(line.c_str(), "/quitchat")) {
             std::int64_t entered = platform.clock->now();
             bool key_came = false;
             while (platform.clock->now() - entered < kQuitWaitSeconds) {

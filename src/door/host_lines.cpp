@@ -1,7 +1,5 @@
 #include "door/host_lines.h"
 
-#include <cstdio>
-
 #include "platform/dos_files.h"
 
 namespace vane {
@@ -32,12 +30,10 @@ std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::s
 }
 
 bool read_host_lines(const char* path, std::size_t required, std::vector<std::string>& lines) {
-    std::FILE* f = dos_open(path, "rb");
-    if (f == nullptr) return false;
     char bytes[1024];
-    std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    lines = cut_host_lines(bytes, n, required);
+    long n = read_file_prefix(path, bytes, sizeof bytes);
+    if (n < 0) return false;
+    lines = cut_host_lines(bytes, static_cast<std::size_t>(n), required);
     return true;
 }
 

@@ -104,13 +104,13 @@ bool ask_continuous() {
     return key == 'C';
 }
 
-std::FILE* open_or_report(const char* path) {
-    std::FILE* f = dos_open(path, "rb");
-    if (f == nullptr) {
+// Whether `f` is open; says so when it is not.
+bool opened_or_reported(const ReadFile& f, const char* path) {
+    if (!f.is_open()) {
         door_println("%s not found!", path);
         new_line();
     }
-    return f;
+    return f.is_open();
 }
 
 }  // namespace
@@ -171,27 +171,26 @@ void print_text_line(const char* line, int& abort_flag) {
 
 void type_text_file(const char* path) {
     if (session_over()) return;
-    std::FILE* f = open_or_report(path);
-    if (f == nullptr) return;
+    ReadFile f(path);
+    if (!opened_or_reported(f, path)) return;
     int abort_flag = 0;
     char line[kFileLineSize];
-    while (abort_flag == 0 && !session_over() && text_read_line(f, line, kTextReadLimit)) {
+    while (abort_flag == 0 && !session_over() && f.read_line(line, kTextReadLimit)) {
         if (line[0] == 0x02) center_text(line);
         print_text_line(line, abort_flag);
     }
-    std::fclose(f);
     new_line();
 }
 
 void show_text_file(const char* path) {
     if (session_over()) return;
-    std::FILE* f = open_or_report(path);
-    if (f == nullptr) return;
+    ReadFile f(path);
+    if (!opened_or_reported(f, path)) return;
     int page_count = 0;
     bool continuous = false;
     int abort_flag = 0;
     char line[kFileLineSize];
-    while (!session_over() && text_read_line(f, line, kTextReadLimit)) {
+    while (!session_over() && f.read_line(line, kTextReadLimit)) {
         if (line[0] == 0x02) center_text(line);
         end_with_cr_lf(line);
         remove_ctrl_a(line);
@@ -203,7 +202,6 @@ void show_text_file(const char* path) {
             page_count = 0;
         }
     }
-    std::fclose(f);
     new_line();
 }
 

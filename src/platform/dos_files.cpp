@@ -82,21 +82,47 @@ std::string dos_join(const char* dir, const char* name) {
     return out;
 }
 
-std::FILE* dos_open(const char* name, const char* mode) { return std::fopen(dos_resolve(name).c_str(), mode); }
+namespace {
 
-bool text_read_line(std::FILE* f, char* buf, int limit) {
+// The one place where files are opened for reading.
+std::FILE* open_for_reading(const char* name) { return std::fopen(dos_resolve(name).c_str(), "rb"); }
+
+}  // namespace
+
+ReadFile::ReadFile(const char* name) : file_(open_for_reading(name)) {}
+
+ReadFile::~ReadFile() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+long ReadFile::length() const {
+    struct stat st;
+    if (file_ == nullptr || ::fstat(::fileno(file_), &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+std::size_t ReadFile::read(void* buf, std::size_t n) { return read_records(buf, 1, n); }
+
+std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t count) {
+    if (file_ == nullptr) return 0;
+    return std::fread(buf, size, count, file_);
+}
+
+bool ReadFile::seek(long offset) { return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0; }
+
+bool ReadFile::read_line(char* buf, int limit) {
     int n = 0;
     bool any = false;
-    while (n < limit) {
-        int c = getc_unlocked(f);
+    while (file_ != nullptr && n < limit) {
+        int c = getc_unlocked(file_);
         if (c == EOF) break;
         any = true;
         if (c == '\r') {
-            int next = getc_unlocked(f);
+            int next = getc_unlocked(file_);
             if (next == '\n') {
                 c = '\n';
             } else if (next != EOF) {
-                std::ungetc(next, f);
+                std::ungetc(next, file_);
             }
         }
         buf[n++] = static_cast<char>(c);
@@ -106,9 +132,9 @@ bool text_read_line(std::FILE* f, char* buf, int limit) {
     return any;
 }
 
-bool dos_file_time(std::FILE* f, std::uint16_t* date, std::uint16_t* time) {
+bool ReadFile::modification_time(std::uint16_t* date, std::uint16_t* time) const {
     struct stat st;
-    if (::fstat(::fileno(f), &st) != 0) return false;
+    if (file_ == nullptr || ::fstat(::fileno(file_), &st) != 0) return false;
     LocalTime lt = platform.clock->local(static_cast<std::int64_t>(st.st_mtime));
     int year = lt.year < 1980 ? 0 : lt.year - 1980;
     if (year > 127) year = 127;
@@ -117,10 +143,51 @@ bool dos_file_time(std::FILE* f, std::uint16_t* date, std::uint16_t* time) {
     return true;
 }
 
-long file_length(std::FILE* f) {
-    struct stat st;
-    if (::fstat(::fileno(f), &st) != 0) return -1;
-    return static_cast<long>(st.st_size);
+long read_file_prefix(const char* name, void* buf, std::size_t n) {
+    ReadFile f(name);
+    if (!f.is_open()) return -1;
+    return static_cast<long>(f.read(buf, n));
+}
+
+long file_size(const char* name) {
+    ReadFile f(name);
+    return f.is_open() ? f.length() : -1;
+}
+
+bool file_is_writable(const char* name) {
+    std::FILE* f = std::fopen(dos_resolve(name).c_str(), "r+b");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+namespace {
+
+// Writes all `n` bytes to `fd`, again after an interrupted write. Returns
+// false on an error.
+bool write_all(int fd, const void* bytes, std::size_t n) {
+    const char* p = static_cast<const char*>(bytes);
+    std::size_t left = n;
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        left -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool append_to_file(const char* name, const void* bytes, std::size_t n) {
+    int fd = ::open(dos_resolve(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ssize_t w = ::write(fd, bytes, n);
+    ::close(fd);
+    return w == static_cast<ssize_t>(n);
 }
 
 namespace {
@@ -151,19 +218,7 @@ bool write_file_atomically(const char* name, const void* bytes, std::size_t n) {
     std::string tmp = target + ".tmp." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* p = static_cast<const char*>(bytes);
-    std::size_t left = n;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += w;
-        left -= static_cast<std::size_t>(w);
-    }
+    bool ok = write_all(fd, bytes, n);
     struct stat st;
     if (ok && ::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     if (ok && ::fsync(fd) != 0) ok = false;

@@ -24,24 +24,61 @@ std::string dos_resolve(const char* name);
 // empty `dir` gives `name` alone.
 std::string dos_join(const char* dir, const char* name);
 
-// fopen of the resolved name. Modes as for fopen; binary and text are the
-// same here, line-end translation is done by `text_read_line`.
-std::FILE* dos_open(const char* name, const char* mode);
+// A file opened for reading through `dos_resolve`, closed when the object
+// goes. Every file VANE reads, the host's and its own, is opened here.
+class ReadFile {
+public:
+    explicit ReadFile(const char* name);
+    ~ReadFile();
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
 
-// One line of a file read in DOS text mode, as fgets would read it there:
-// CR LF arrives as LF, at most `limit` characters are stored (so a longer
-// line arrives in pieces), and the text is NUL-terminated. Returns false at
-// the end of the file when nothing was read.
-// REQUIRES: buf holds limit + 1 bytes.
-bool text_read_line(std::FILE* f, char* buf, int limit);
+    bool is_open() const { return file_ != nullptr; }
 
-// The file's last-modification time as DOS date and time words, in local
-// time with the seconds in steps of two. Returns false when the file cannot
-// be examined.
-bool dos_file_time(std::FILE* f, std::uint16_t* date, std::uint16_t* time);
+    // Length in bytes of the file, or -1.
+    long length() const;
 
-// Length in bytes of an open file, or -1.
-long file_length(std::FILE* f);
+    // Reads up to `n` bytes; returns how many arrived (fewer at the end).
+    std::size_t read(void* buf, std::size_t n);
+
+    // Reads up to `count` records of `size` bytes; returns the number of
+    // whole records read. A piece of a record at the end is not counted.
+    std::size_t read_records(void* buf, std::size_t size, std::size_t count);
+
+    // Moves to byte `offset` from the start. Returns false when it cannot.
+    bool seek(long offset);
+
+    // One line read in DOS text mode, as fgets would read it there: CR LF
+    // arrives as LF, at most `limit` characters are stored (so a longer line
+    // arrives in pieces), and the text is NUL-terminated. Returns false at
+    // the end of the file when nothing was read.
+    // REQUIRES: buf holds limit + 1 bytes.
+    bool read_line(char* buf, int limit);
+
+    // The file's last-modification time as DOS date and time words, in
+    // local time with the seconds in steps of two. Returns false when the
+    // file cannot be examined.
+    bool modification_time(std::uint16_t* date, std::uint16_t* time) const;
+
+private:
+    std::FILE* file_;
+};
+
+// Reads the first `n` bytes (or fewer, for a shorter file) of `name` into
+// `buf`. Returns the number of bytes read, or -1 when the file does not
+// open; the bytes of `buf` beyond those read are not touched.
+long read_file_prefix(const char* name, void* buf, std::size_t n);
+
+// The length of `name` in bytes; -1 when it does not open.
+long file_size(const char* name);
+
+// Whether `name` exists and opens for reading and writing.
+bool file_is_writable(const char* name);
+
+// Appends `n` bytes to `name`, created when missing, in one write, so that
+// entries of processes appending at once do not interleave. Returns false
+// when the file cannot be opened or the write fails.
+bool append_to_file(const char* name, const void* bytes, std::size_t n);
 
 // Writes `n` bytes as the whole new content of `name`: a temporary file in
 // the same directory, flushed to disk and renamed over the old one, so that

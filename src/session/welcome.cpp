@@ -45,13 +45,12 @@ std::int32_t greeting_line_number(std::int32_t count, int draw) { return count *
 
 int random_greeting_line(const char* path) {
     if (door_session.session_ended) return 1;
-    std::FILE* f = dos_open(path, "rb");
-    if (f == nullptr) return 1;
+    ReadFile f(path);
+    if (!f.is_open()) return 1;
     char line[kGreetingLineSize] = {};
-    if (!text_read_line(f, line, kCountLimit)) {
+    if (!f.read_line(line, kCountLimit)) {
         // Not even a count line: there is no greeting to show, so the
         // built-in line takes its place as for a missing file.
-        std::fclose(f);
         return 1;
     }
     std::int32_t count = static_cast<std::int32_t>(parse_integer(line));
@@ -61,10 +60,9 @@ int random_greeting_line(const char* path) {
     // before stays, down to the count line itself.
     char next[kTextReadLimit + 1];
     for (std::int32_t i = 0; i < k; ++i) {
-        if (!text_read_line(f, next, kTextReadLimit)) break;
+        if (!f.read_line(next, kTextReadLimit)) break;
         std::memcpy(line, next, sizeof next);
     }
-    std::fclose(f);
     if (line[0] == 0x02) center_text(line);
     int abort_flag = 0;
     print_text_line(line, abort_flag);

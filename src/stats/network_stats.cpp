@@ -69,10 +69,9 @@ bool show_pending_rows(NetworkEntry& net, bool several) {
 // returns whether a line was written. Looked at anew on every visit.
 bool show_dead_mail(bool several) {
     std::string path = dos_join(current_network.network_dir, "DEAD.NET");
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    long length = file_length(f);
-    std::fclose(f);
+    ReadFile f(path.c_str());
+    if (!f.is_open()) return false;
+    long length = f.length();
     if (several) {
         door_println("  %s%-10s  %sDEAD %s%8ld", ColorCode(2).text, current_network.network_name,
                      ColorCode(9).text, ColorCode(10).text, length);

@@ -37,15 +37,15 @@ void show_past_30_days() {
               "2: \x03"
               "5viewed Past 30 Days Statistics");
     std::string path = dos_join(door_session.data_directory, "ZLOG.DAT");
-    std::FILE* f = dos_open(path.c_str(), "rb");
-    if (f == nullptr) {
+    ReadFile f(path.c_str());
+    if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
         end_program(0);
     }
     DailyLogRecord day;
     int rows = 0;
     bool first = true;
-    while (rows < kMaxRows && std::fread(day.bytes, 1, DailyLogRecord::kSize, f) == DailyLogRecord::kSize) {
+    while (rows < kMaxRows && f.read(day.bytes, DailyLogRecord::kSize) == DailyLogRecord::kSize) {
         if (first) {
             heading();
             first = false;
@@ -60,7 +60,6 @@ void show_past_30_days() {
                      static_cast<unsigned>(day.day_uploads()));
         ++rows;
     }
-    std::fclose(f);
 }
 
 }  // namespace vane

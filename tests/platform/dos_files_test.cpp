@@ -44,15 +44,68 @@ TEST(DosFiles, TextLinesArriveAsDosTextModeGivesThem) {
     test::TempDir dir;
     std::string long_line(300, 'a');
     dir.write("t.txt", "one\r\ntwo\nthree\rfour\r\n" + long_line + "\r\nlast");
-    std::FILE* f = dos_open("T.TXT", "rb");
-    ASSERT_NE(f, nullptr);
+    ReadFile f("T.TXT");
+    ASSERT_TRUE(f.is_open());
     char buf[255];
     std::vector<std::string> got;
-    while (text_read_line(f, buf, 254)) got.emplace_back(buf);
-    std::fclose(f);
+    while (f.read_line(buf, 254)) got.emplace_back(buf);
     std::vector<std::string> expected = {"one\n", "two\n", "three\rfour\n", std::string(254, 'a'),
                                          std::string(46, 'a') + "\n", "last"};
     EXPECT_EQ(got, expected);
+}
+
+TEST(DosFiles, PrefixReadFillsWhatTheFileHolds) {
+    test::TempDir dir;
+    dir.write("status.dat", "abc");
+    char buf[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(read_file_prefix("STATUS.DAT", buf, 5), 3);
+    EXPECT_EQ(std::string(buf, 6), "abcxxx");
+    EXPECT_EQ(read_file_prefix("STATUS.DAT", buf, 2), 2);
+    EXPECT_EQ(read_file_prefix("MISSING.DAT", buf, 5), -1);
+    EXPECT_EQ(std::string(buf, 6), "abcxxx");
+}
+
+TEST(DosFiles, RecordsArriveWholeAndSeekMovesToAnOffset) {
+    test::TempDir dir;
+    dir.write("user.lst", "aaaabbbbcc");
+    ReadFile f("USER.LST");
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(f.length(), 10);
+    char block[12] = {};
+    EXPECT_EQ(f.read_records(block, 4, 3), 2u);  // the two bytes of a third are no record
+    EXPECT_EQ(std::string(block, 8), "aaaabbbb");
+    ASSERT_TRUE(f.seek(4));
+    EXPECT_EQ(f.read(block, 12), 6u);
+    EXPECT_EQ(std::string(block, 6), "bbbbcc");
+    ReadFile missing("NONE.DAT");
+    EXPECT_FALSE(missing.is_open());
+    EXPECT_EQ(missing.length(), -1);
+    EXPECT_EQ(missing.read(block, 4), 0u);
+}
+
+TEST(DosFiles, SizeAndWritabilityOfNamedFiles) {
+    test::TempDir dir;
+    dir.write("dead.net", "12345");
+    EXPECT_EQ(file_size("DEAD.NET"), 5);
+    EXPECT_EQ(file_size("GONE.NET"), -1);
+    EXPECT_TRUE(file_is_writable("DEAD.NET"));
+    EXPECT_FALSE(file_is_writable("GONE.NET"));
+    EXPECT_FALSE(dir.exists("GONE.NET"));  // asking creates nothing
+    ::chmod("dead.net", 0444);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(file_is_writable("DEAD.NET"));
+    }
+}
+
+TEST(DosFiles, AppendAddsEachEntryWholeAtTheEnd) {
+    test::TempDir dir;
+    dir.write("sysop.log", "old");
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "\r\none", 5));
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "\r\ntwo", 5));
+    EXPECT_EQ(dir.read("sysop.log"), "old\r\none\r\ntwo");
+    ASSERT_TRUE(append_to_file("NEW.LOG", "x", 1));  // created when missing
+    EXPECT_EQ(dir.read("NEW.LOG"), "x");
+    EXPECT_FALSE(append_to_file("NODIR/X.LOG", "x", 1));
 }
 
 TEST(DosFiles, FileTimeInTwoSecondSteps) {
@@ -62,11 +115,10 @@ TEST(DosFiles, FileTimeInTwoSecondSteps) {
     // 1994-01-05 13:45:31 UTC; the fake clock's local time is UTC.
     struct timespec times[2] = {{757777531, 0}, {757777531, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, "news.txt", times, 0), 0);
-    std::FILE* f = dos_open("NEWS.TXT", "rb");
-    ASSERT_NE(f, nullptr);
+    ReadFile f("NEWS.TXT");
+    ASSERT_TRUE(f.is_open());
     std::uint16_t date = 0, time = 0;
-    ASSERT_TRUE(dos_file_time(f, &date, &time));
-    std::fclose(f);
+    ASSERT_TRUE(f.modification_time(&date, &time));
     EXPECT_EQ(date, ((1994 - 1980) << 9) | (1 << 5) | 5);
     EXPECT_EQ(time, (13 << 11) | (45 << 5) | 15);
 }
