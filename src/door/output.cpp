@@ -132,9 +132,11 @@ void door_println(const char* format, ...) {
 
 void new_line() { door_put("\r\n"); }
 
+// Erasing the display homes the cursor only on ANSI-BBS terminals; xterm
+// and its kin leave it where it was, so the home sequence follows.
 void clear_screen() {
     if (door_session.ansi != 0)
-        door_printf("\x1b[2J");
+        door_printf("\x1b[2J\x1b[H");
     else
         door_printf("\x0c");
 }

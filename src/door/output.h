@@ -5,7 +5,8 @@
 //   ESC [ 0 ; a ; 3f ; 4b m   colour: reset, then bold (a = 1) and/or
 //                             blink (a = 5) when set, foreground digit f,
 //                             background digit b (see color_code)
-//   ESC [ 2 J                 clear the screen (form feed 12 without ANSI)
+//   ESC [ 2 J  ESC [ H        clear the screen, then cursor home (form
+//                             feed 12 without ANSI)
 //   ESC [ n D                 cursor back n columns (input fields, the
 //                             pause prompt)
 // Without ANSI: form feed (12) for the clear-screen, "\b \b" to erase.

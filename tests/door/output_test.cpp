@@ -153,7 +153,7 @@ TEST_F(OutputTest, NothingIsWrittenOnceTheSessionHasEnded) {
 
 TEST_F(OutputTest, ClearScreenAndInputField) {
     clear_screen();
-    EXPECT_EQ(fake.console.take_output(), "\x1b[2J");
+    EXPECT_EQ(fake.console.take_output(), "\x1b[2J\x1b[H");
     draw_input_field(80);
     EXPECT_EQ(fake.console.take_output(), "\x1b[0;1;37;44m" + std::string(79, ' ') + "\x1b[79D");
     door_session.ansi = 0;

@@ -278,6 +278,6 @@ def test_time_already_used_up_at_start(tmp_path):
     b = board(tmp_path, options=["0"] * 9, remote=1, seconds_left=10.0, logon_time=now - 100)
     s = Session(b.root)
     assert s.wait_exit() == 0
-    assert s.raw.startswith(b"\x1b[2J")
+    assert s.raw.startswith(b"\x1b[2J\x1b[H")
     assert plain(s.raw) == "\r\nTime Expired.\r\n"
     assert sysop_log(b).endswith(CLOSING_ENTRY_END)

@@ -141,3 +141,45 @@ def test_no_goes_straight_to_the_closing(tmp_path):
     close(s)
     assert "Which option" not in plain(s.raw)
     assert "Thank you for using VANE v3.00." in plain(s.raw)
+
+
+def test_every_cleared_screen_starts_at_the_top(tmp_path):
+    """On a terminal of the xterm kind (which leaves the cursor in place
+    when the display is erased) the menu, a screen and the closing each
+    begin at the top, because the erase is followed by the cursor's home."""
+    b = quiet_board(tmp_path)
+    s = Session(b.root, rows=60)
+    to_question(s)
+    s.send("y")
+    s.expect("Which option [N,P,R,S,T,Y,Q]: ")
+    s.read_for(0.2)
+    lines = s.screen_lines()
+    assert lines[0] == ""
+    assert lines[1] == "[N]etwork Statistics"
+    s.send("y")
+    s.expect("Which option [N,P,R,S,T,Y,Q]: ")
+    s.read_for(0.2)
+    assert s.screen_lines()[0].startswith("Your Handle   : ")
+    s.send("q")
+    s.expect("[PAUSE]")
+    s.send(" ")
+    s.expect("Thank you for using VANE v3.00.")
+    s.read_for(0.2)
+    assert s.screen_lines()[:2] == ["", "Thank you for using VANE v3.00."]
+    s.send(" ")
+    assert s.wait_exit() == 0
+    clears = s.raw.count(b"\x1b[2J")
+    assert clears == 4  # start, menu, Y, closing
+    assert s.raw.count(b"\x1b[2J\x1b[H") == clears
+
+
+def test_without_ansi_a_screen_is_cleared_by_a_form_feed(tmp_path):
+    b = quiet_board(tmp_path, ansi=0)
+    s = Session(b.root)
+    to_question(s)
+    s.send("y")
+    s.expect("Which option [N,P,R,S,T,Y,Q]: ")
+    s.send("q")
+    close(s)
+    assert s.raw.count(b"\x0c") == 3  # start, menu, closing
+    assert b"\x1b" not in s.raw

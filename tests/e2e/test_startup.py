@@ -23,7 +23,7 @@ def test_banner_and_returning_line(tmp_path, style):
     s.send(" ")
     s.expect("Returning to Weathervane Test Board...")
     assert s.wait_exit() == 0
-    assert s.raw.startswith(b"\x1b[2J")
+    assert s.raw.startswith(b"\x1b[2J\x1b[H")
     # The banner: centred (80 - 17) / 2 = 31 spaces, bright white.
     assert b"\x1b[0;1;37;40m" + b" " * 31 + b"Weathervane v3.00" in s.raw
 

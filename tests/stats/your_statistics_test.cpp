@@ -159,7 +159,7 @@ TEST_F(YoursTest, ColoursOfEveryItem) {
     door_session.ansi = 1;
     show_your_statistics();
     std::string out = fake.console.take_output();
-    EXPECT_EQ(out.substr(0, 4), "\x1b[2J");
+    EXPECT_EQ(out.substr(0, 7), "\x1b[2J\x1b[H");
     EXPECT_NE(out.find("\x1b[0;36;40mYour Handle   \x1b[0;1;37;40m:\x1b[0;1;36;40m GREY FOX                "
                        "\x1b[0;36;40mPosts           \x1b[0;1;37;40m:\x1b[0;1;36;40m -25536"),
               std::string::npos);
