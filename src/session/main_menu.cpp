@@ -109,6 +109,10 @@ void run_main_menu(const MenuItem* items, std::size_t count) {
                     ColorCode(11).text);
         choice = static_cast<char>(hot_key(keys.c_str()));
         new_line();
+        // A session that ended in the wait (a hang-up, the idle limit, the
+        // time limit) hands back the first letter offered, which nobody
+        // chose: nothing runs, and the sysop log names no screen.
+        if (door_session.session_ended) break;
         if (choice != 'Q' && choice != '?' && choice != 0) {
             for (std::size_t i = 0; i < count; ++i) {
                 if (items[i].key == choice) {

@@ -10,7 +10,6 @@
 #include "door/output.h"
 #include "door/sysop_log.h"
 #include "platform/dos_files.h"
-#include "platform/process.h"
 #include "stats/todays_statistics.h"
 
 namespace vane {
@@ -40,7 +39,7 @@ void show_past_30_days() {
     ReadFile f(path.c_str());
     if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
-        end_program(0);
+        return;
     }
     DailyLogRecord day;
     int rows = 0;

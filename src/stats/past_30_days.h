@@ -26,9 +26,10 @@ struct DailyLogRecord {
 
 // Notes the visit in the sysop log, then lists up to 30 shown days of
 // ZLOG.DAT (data directory of the session) in file order, with the heading
-// once the first record has been read. A missing ZLOG.DAT ends the program
-// with exit code 0 after "%s not found."; a partial last record ends the
-// list. Returns without a pause.
+// once the first record has been read. A missing ZLOG.DAT shows "%s not
+// found." and returns as an empty one does: the host writes the file only
+// at its first day's end, so a young board has none. A partial last record
+// ends the list. Returns without a pause.
 void show_past_30_days();
 
 }  // namespace vane

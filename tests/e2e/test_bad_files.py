@@ -9,8 +9,9 @@ with exit code 0, without a sanitizer report, and leaves the host's files as
 they were. What a case must show:
 
 - a missing CONFIG.DAT, STATUS.DAT or USER.LST ends the run at start-up
-  with its message; a missing ZLOG.DAT ends it at the past-30-days screen;
-  neither writes the closing entry of the sysop log;
+  with its message, and no entry of the sysop log is written;
+- a missing ZLOG.DAT (the state of a young board) shows its message at the
+  past-30-days screen, and the menu goes on;
 - every other case goes through every screen the menu offers and ends with
   the returning line and the closing entry; a missing VANEBULL.DAT is
   created (40 empty slots), a missing NETWORKS.DAT gives the one default
@@ -43,7 +44,7 @@ FILES = {
     "STATUS.DAT": (("DATA", "STATUS.DAT"), 151, ("start", "STATUS.DAT not found!  Program Aborted!")),
     "NETWORKS.DAT": (("DATA", "NETWORKS.DAT"), 100, ("full", "WWIVnet Node")),
     "USER.LST": (("DATA", "USER.LST"), 1024, ("start", "USER.LST not found.")),
-    "ZLOG.DAT": (("DATA", "ZLOG.DAT"), 21, ("P", "ZLOG.DAT not found.")),
+    "ZLOG.DAT": (("DATA", "ZLOG.DAT"), 21, ("full", "ZLOG.DAT not found.")),
     "CONTACT.NET": (("NET1", "CONTACT.NET"), 34, ("full", None)),
     "CALLOUT.NET": (("NET1", "CALLOUT.NET"), None, ("full", None)),
     "DEAD.NET": (("NET1", "DEAD.NET"), None, ("full", None)),
@@ -191,21 +192,16 @@ def test_damaged_file(outcomes, case):
         assert "Returning to" not in out
         assert not r["log"].endswith(b"\r\n")
         return
-    if how == "P":
-        assert visited[-1] == "P"
-        assert r["log"].endswith(b"viewed Past 30 Days Statistics")
-        assert "Returning to" not in out
-    else:
-        # Every screen the menu offered, then the way back to the board.
-        assert "Returning to Weathervane Test Board..." in out
-        not_offered = EXPECT.get(case, {}).get("not_offered", "")
-        for letter in "BNPRSTY":
-            if letter in not_offered:
-                assert letter not in visited, visited
-            else:
-                assert letter in visited, (visited, out[-3000:])
-        assert r["log"].endswith(b"\r\n")
-        assert b"\r\n   \x031VANE\x032: \x035performed Bulletin/News Maintenance" in r["log"]
+    # Every screen the menu offered, then the way back to the board.
+    assert "Returning to Weathervane Test Board..." in out
+    not_offered = EXPECT.get(case, {}).get("not_offered", "")
+    for letter in "BNPRSTY":
+        if letter in not_offered:
+            assert letter not in visited, visited
+        else:
+            assert letter in visited, (visited, out[-3000:])
+    assert r["log"].endswith(b"\r\n")
+    assert b"\r\n   \x031VANE\x032: \x035performed Bulletin/News Maintenance" in r["log"]
     assert r["visit"].unknown == [], r["visit"].unknown
     for pattern in EXPECT.get(case, {}).get("present", []):
         assert re.search(pattern, out), pattern

@@ -268,3 +268,24 @@ def test_line_drops_at_a_prompt(outcomes, name, record_property):
     assert r["last"] is not None and len(r["last"]) == 6
     caller, when = struct.unpack("<HI", r["last"])
     assert caller == r["user"] and r["started"] <= when <= r["ended"]
+
+
+def test_a_hang_up_at_the_menu_runs_no_item_and_logs_none(tmp_path):
+    """A fresh board (no ZLOG.DAT yet) whose menu offers P first: the caller
+    drops at "Which option", and nobody pressed P."""
+    b = board(tmp_path, user=2, options=["0", "0", "0", "1", "0", "0", "0", "0", "0"], bulletins=False,
+              news=False)
+    os.remove(b.path("DATA", "ZLOG.DAT"))
+    line = Line(b.root, "pty")
+    try:
+        visit = ScreenVisit(line, menu="", stop_at=nth("Which option ["))
+        assert visit.run(timeout=60) is None, "the run ended before the menu"
+        assert "Which option [P,Q]: " in plain(line.raw)
+        line.hang_up()
+        assert line.wait_end(10) is not None
+    finally:
+        line.kill()
+    assert line.proc.returncode == 0
+    # Only the closing entry: no screen was viewed.
+    with open(b.path("GFILES", "SYSOP.LOG"), "rb") as f:
+        assert f.read() == b"\r\n"

@@ -240,14 +240,24 @@ def test_past_30_days(tmp_path):
     assert "viewed Past 30 Days Statistics" in sysop_log(b)
 
 
-def test_past_30_days_without_zlog_ends_the_program(tmp_path):
+def test_a_board_without_zlog_says_so_and_goes_back_to_the_menu(tmp_path):
+    """A young board: the host writes ZLOG.DAT only at its first day's end."""
     b = board(tmp_path, bulletins=False, news=False)
     os.remove(b.path("DATA", "ZLOG.DAT"))
     s = to_menu(b)
     s.send("p")
-    s.expect("ZLOG.DAT not found.")
-    assert s.wait_exit() == 0
-    assert "Returning to" not in plain(s.raw)
+    shown = wait_for(s, MENU_PROMPT)
+    after_p = plain(s.raw)[plain(s.raw).rindex("Which option", 0, shown.start()):shown.end()]
+    assert "%s not found.\r\n" % os.path.join(b.root, "DATA", "ZLOG.DAT") in after_p
+    assert "Past 30 Days Activity" not in after_p
+    # The menu goes on as after an empty file.
+    screen = open_item(s, "s")
+    assert any("Statistics for" in line for line in screen)
+    assert quit_menu(s) == 0
+    assert "Returning to Weathervane Test Board..." in plain(s.raw)
+    log = sysop_log(b)
+    assert "viewed Past 30 Days Statistics" in log and "viewed Today's Statistics" in log
+    assert log.endswith("\r\n")
 
 
 def check_pair(screen, title_left, title_right, left, right):

@@ -126,12 +126,12 @@ TEST_F(MainMenuTest, ASysopKeyThatYieldsNothingBringsBackThePrompt) {
     EXPECT_NE(out.find("[01:05:00] Which option"), std::string::npos) << out;
 }
 
-TEST_F(MainMenuTest, AnEndedWaitRunsTheFirstItemSilentlyAndLeaves) {
+TEST_F(MainMenuTest, AnEndedWaitRunsNoItemAndLeaves) {
     offered[1] = offered[2] = true;
     run_test_menu();  // no key: the wait times out
     const std::string out = fake.console.take_output();
     EXPECT_TRUE(door_session.session_ended);
-    EXPECT_EQ(runs[1], 1);
+    EXPECT_EQ(runs[1], 0);
     EXPECT_EQ(runs[2], 0);
     EXPECT_NE(out.find("Call back when you are there."), std::string::npos);
     EXPECT_EQ(out.find("today screen"), std::string::npos);

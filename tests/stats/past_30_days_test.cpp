@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tests/bbsdata/support/host_files.h"
-#include "tests/bbsdata/support/program_exit.h"
 #include "tests/stats/support/screen_fixture.h"
 
 namespace vane {
@@ -131,8 +130,9 @@ TEST_F(PastDaysTest, EmptyOrShortFileShowsNothing) {
     EXPECT_NE(sysop_log_text().find("viewed Past 30 Days Statistics"), std::string::npos);
 }
 
-TEST_F(PastDaysTest, AMissingLogEndsTheProgram) {
-    EXPECT_PROGRAM_ENDS(fake, show_past_30_days(), 0, "^data/ZLOG.DAT not found.\r\n$");
+TEST_F(PastDaysTest, AMissingLogIsShownAndTheScreenReturns) {
+    show_past_30_days();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"data/ZLOG.DAT not found.", ""}));
     // The visit was logged first.
     EXPECT_NE(sysop_log_text().find("viewed Past 30 Days Statistics"), std::string::npos);
 }
