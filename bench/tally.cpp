@@ -31,6 +31,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "platform/platform.h"
+#include "tests/support/record_fields.h"
 
 namespace {
 

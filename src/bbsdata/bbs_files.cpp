@@ -72,12 +72,6 @@ void read_network_list(const std::string& path) {
 
 }  // namespace
 
-ZeroedBlock alloc_zeroed(std::uint32_t bytes, const char* purpose) {
-    ZeroedBlock block(static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1)));
-    if (block == nullptr) report_no_memory(bytes, purpose);
-    return block;
-}
-
 void load_bbs_files() {
     load_image("CONFIG.DAT", bbs_config.bytes, BbsConfig::kSize);
     load_image(dos_join(door_session.data_directory, "STATUS.DAT"), bbs_status.bytes, BbsStatus::kSize);

@@ -106,15 +106,6 @@ void load_bbs_files();
 // changes nothing.
 void select_network(std::int16_t index);
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-using ZeroedBlock = std::unique_ptr<std::uint8_t[], FreeDeleter>;
-
-// A block of `bytes` zero bytes, or nothing after "Insufficient memory (%ld
-// bytes) for %s." has been shown.
-ZeroedBlock alloc_zeroed(std::uint32_t bytes, const char* purpose);
-
 void reset_bbs_files();
 
 }  // namespace vane

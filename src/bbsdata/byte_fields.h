@@ -64,13 +64,4 @@ FieldText<Room> field_text(const std::uint8_t* bytes, std::size_t offset) {
     return t;
 }
 
-// Writes `text` into a field of `room` bytes, cut to room - 1 characters
-// and NUL-terminated; for building records in tests and tools.
-inline void put_field_text(std::uint8_t* bytes, std::size_t offset, std::size_t room, const char* text) {
-    std::size_t n = std::strlen(text);
-    if (n > room - 1) n = room - 1;
-    std::memcpy(bytes + offset, text, n);
-    bytes[offset + n] = 0;
-}
-
 }  // namespace vane

@@ -106,11 +106,4 @@ std::string name_with_number(char* name, std::uint16_t number) {
     return out;
 }
 
-void delete_chars(char* text, std::size_t pos, std::size_t count) {
-    for (std::size_t i = pos;; ++i) {
-        text[i] = text[i + count];
-        if (text[i] == '\0') break;
-    }
-}
-
 }  // namespace vane

@@ -25,6 +25,5 @@ const char* duration_text(std::int32_t seconds);
 std::string name_with_number(char* name, std::uint16_t number);
 // Removes `count` characters at `pos`.
 // REQUIRES: pos + count <= strlen(text).
-void delete_chars(char* text, std::size_t pos, std::size_t count);
 
 }  // namespace vane

@@ -67,8 +67,6 @@ void restore_terminal() {
     if (terminal_saved && terminal_fd >= 0) ::tcsetattr(terminal_fd, TCSADRAIN, &saved_termios);
 }
 
-bool termination_requested() { return hangup_flag != 0; }
-
 void reset_termination_request() { hangup_flag = 0; }
 
 PosixConsole::PosixConsole(int in_fd, int out_fd, int local_fd)

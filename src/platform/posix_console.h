@@ -133,8 +133,6 @@ private:
 // more than once and from a signal handler.
 void restore_terminal();
 
-// True once SIGHUP or SIGTERM has arrived.
-bool termination_requested();
 // Forgets an earlier SIGHUP or SIGTERM (for tests).
 void reset_termination_request();
 

@@ -13,6 +13,7 @@
 #include "tests/bbsdata/support/program_exit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/record_fields.h"
 
 namespace vane {
 namespace {
@@ -249,13 +250,6 @@ TEST_F(BbsFilesTest, SelectingOutsideTheListChangesNothing) {
     EXPECT_STREQ(current_network.network_name, "A");
 }
 
-TEST_F(BbsFilesTest, AllocZeroedGivesZeros) {
-    ZeroedBlock block = alloc_zeroed(300, "networks.dat");
-    ASSERT_NE(block, nullptr);
-    for (int i = 0; i < 300; ++i) ASSERT_EQ(block[i], 0) << i;
-    EXPECT_EQ(fake.console.output, "");
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 #define VANE_NO_ADDRESS_LIMIT 1
 #elif defined(__has_feature)
@@ -286,12 +280,6 @@ TEST_F(BbsFilesTest, ShortMemoryIsReported) {
     // A fresh process, whose heap holds no freed block from earlier tests.
     std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_PROGRAM_ENDS(fake,
-                        {
-                            limit_address_space(1 << 20);
-                            if (alloc_zeroed(0xF0000000u, "networks.dat") == nullptr) std::exit(3);
-                        },
-                        3, "^Insufficient memory \\(4026531840 bytes\\) for networks.dat.\r\n$");
     // A list that does not fit: the message, then no network at all.
     std::string file;
     for (int i = 0; i < kMaxNetworks + 10; ++i) file += network_record("N", "n/", 1);

@@ -13,6 +13,7 @@
 #include "tests/bbsdata/support/program_exit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/record_fields.h"
 
 namespace vane {
 namespace {

@@ -67,15 +67,10 @@ TEST(Formatting, DurationText) {
     EXPECT_STREQ(duration_text(2 * 86400 + 61), "2 days 00:01:01");
 }
 
-TEST(Formatting, NameWithNumberAndDeleteChars) {
+TEST(Formatting, NameWithNumber) {
     char name[32] = "JOHN SMITH";
     EXPECT_EQ(name_with_number(name, 12), "John Smith #12");
     EXPECT_STREQ(name, "John Smith");
-    char text[] = "abcdef";
-    delete_chars(text, 1, 2);
-    EXPECT_STREQ(text, "adef");
-    delete_chars(text, 0, 4);
-    EXPECT_STREQ(text, "");
 }
 
 }  // namespace

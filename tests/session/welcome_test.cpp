@@ -11,6 +11,7 @@
 #include "session/program_state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/record_fields.h"
 
 namespace vane {
 namespace {

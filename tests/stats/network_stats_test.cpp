@@ -12,6 +12,7 @@
 #include "door/door_state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/record_fields.h"
 
 namespace vane {
 namespace {

@@ -11,6 +11,7 @@
 #include "tests/bbsdata/support/host_files.h"
 #include "tests/bbsdata/support/program_exit.h"
 #include "tests/stats/support/screen_fixture.h"
+#include "tests/support/record_fields.h"
 
 namespace vane {
 namespace {

@@ -11,6 +11,7 @@
 #include "bbsdata/user_record.h"
 #include "tests/bbsdata/support/host_files.h"
 #include "tests/stats/support/screen_fixture.h"
+#include "tests/support/record_fields.h"
 
 namespace vane {
 namespace {

@@ -10,6 +10,7 @@
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/byte_fields.h"
 #include "bbsdata/user_record.h"
+#include "tests/support/record_fields.h"
 
 namespace vane::test {
 

@@ -4,6 +4,7 @@
 #include "bulletins/last_visit.h"
 #include "door/door_session.h"
 #include "platform/platform.h"
+#include "tests/support/record_fields.h"
 
 namespace vane::test {
 
