@@ -27,9 +27,9 @@ void read_caller_record() {
                            static_cast<std::uint32_t>(UserRecord::kSize);
     if (f.seek(static_cast<long>(offset))) (void)f.read(user_record.bytes, UserRecord::kSize);
 
-    std::memcpy(caller_colours.color_table, user_record.color_table(), sizeof caller_colours.color_table);
-    std::memcpy(caller_colours.mono_table, user_record.mono_table(), sizeof caller_colours.mono_table);
-    caller_colours.status_flags = user_record.status_flags();
+    std::memcpy(caller_colors.color_table, user_record.color_table(), sizeof caller_colors.color_table);
+    std::memcpy(caller_colors.mono_table, user_record.mono_table(), sizeof caller_colors.mono_table);
+    caller_colors.status_flags = user_record.status_flags();
     door_session.caller_record_loaded = true;
 }
 

@@ -17,10 +17,6 @@ namespace vane {
 
 namespace {
 
-struct Colours {
-    ColorCode a2{2}, a10{10}, a11{11}, a13{13}, a15{15};
-};
-
 int lowest_unused_slot() {
     for (int s = 0; s < kBulletinSlots; ++s)
         if (!bulletin_used(bulletin_table[s])) return s;
@@ -38,13 +34,13 @@ void set_text(char (&field)[N], const char* text) {
 // (Q=QUIT)? "). Returns the number typed (its absolute value), or 0 when
 // the operation is to leave: 'Q', nothing, 0 or an ended session.
 int ask_slot_number(const char* question, bool line_first) {
-    Colours c;
+    Palette c;
     char answer[4];
     int n = 0;
     for (;;) {
         if (line_first) new_line();
         time_prompt();
-        door_printf("%s%s %s(Q=QUIT)%s? ", c.a11.text, question, c.a15.text, c.a11.text);
+        door_printf("%s%s %s(Q=QUIT)%s? ", c.bright_cyan.text, question, c.white.text, c.bright_cyan.text);
         line_input(answer, 3, true, true);
         new_line();
         bool listing = std::strchr(answer, '?') != nullptr;
@@ -64,8 +60,8 @@ int ask_slot_number(const char* question, bool line_first) {
 // typed into `out`.
 // REQUIRES: out holds width + 1 bytes.
 void ask_text(const char* label, unsigned width, bool upper_case, char* out) {
-    Colours c;
-    door_printf("%s%s%s: ", c.a15.text, label, c.a10.text);
+    Palette c;
+    door_printf("%s%s%s: ", c.white.text, label, c.bright_green.text);
     draw_input_field(width);
     line_input(out, static_cast<std::uint16_t>(width), upper_case, true);
 }
@@ -86,14 +82,15 @@ void default_bulletin_date(char* out) {
 }
 
 void list_bulletin_slots() {
-    Colours c;
+    Palette c;
     clear_screen();
     for (int s = 0; s < kBulletinSlots; s += 2) {
         const BulletinEntry& left = bulletin_table[s];
         const BulletinEntry& right = bulletin_table[s + 1];
-        door_println("%s[%s%2d%s]%s %-34.34s %s[%s%2d%s]%s %-34.34s", c.a2.text, c.a15.text, s + 1, c.a2.text,
-                     c.a10.text, bulletin_used(left) ? left.title : "...Unused Slot...", c.a2.text, c.a15.text,
-                     s + 2, c.a2.text, c.a10.text, bulletin_used(right) ? right.title : "...Unused Slot...");
+        door_println("%s[%s%2d%s]%s %-34.34s %s[%s%2d%s]%s %-34.34s", c.green.text, c.white.text, s + 1,
+                     c.green.text, c.bright_green.text, bulletin_used(left) ? left.title : "...Unused Slot...",
+                     c.green.text, c.white.text, s + 2, c.green.text, c.bright_green.text,
+                     bulletin_used(right) ? right.title : "...Unused Slot...");
     }
 }
 
@@ -118,7 +115,7 @@ void edit_bulletin(std::uint16_t slot) {
         e.ar = 0;
     }
 
-    Colours c;
+    Palette c;
     bool changed = false;
     std::uint8_t key = 0;
     do {
@@ -130,24 +127,24 @@ void edit_bulletin(std::uint16_t slot) {
             }
         }
         new_line();
-        door_println("%sBulletin #%2d", c.a2.text, index + 1);
+        door_println("%sBulletin #%2d", c.green.text, index + 1);
         new_line();
-        door_println("%s[%s1%s]%s Bulletin Title: %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     e.title);
-        door_println("%s[%s2%s]%s Bulletin Path : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     e.path);
-        door_println("%s[%s3%s]%s Bulletin Date : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     e.date);
-        door_println("%s[%s4%s]%s Required Read : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     e.required == 1 ? "Yes" : "No");
-        door_println("%s[%s5%s]%s Read Min. SL  : %s%d", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     e.min_sl);
-        door_println("%s[%s6%s]%s Read Max. SL  : %s%d", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     e.max_sl);
-        door_println("%s[%s7%s]%s Read AR       : %s%s", c.a2.text, c.a15.text, c.a2.text, c.a10.text, c.a11.text,
-                     ar_letter);
+        door_println("%s[%s1%s]%s Bulletin Title: %s%s", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, e.title);
+        door_println("%s[%s2%s]%s Bulletin Path : %s%s", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, e.path);
+        door_println("%s[%s3%s]%s Bulletin Date : %s%s", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, e.date);
+        door_println("%s[%s4%s]%s Required Read : %s%s", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, e.required == 1 ? "Yes" : "No");
+        door_println("%s[%s5%s]%s Read Min. SL  : %s%d", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, e.min_sl);
+        door_println("%s[%s6%s]%s Read Max. SL  : %s%d", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, e.max_sl);
+        door_println("%s[%s7%s]%s Read AR       : %s%s", c.green.text, c.white.text, c.green.text,
+                     c.bright_green.text, c.bright_cyan.text, ar_letter);
         new_line();
-        door_printf("%sWhich area %s(Q=Quit)%s: ", c.a11.text, c.a15.text, c.a11.text);
+        door_printf("%sWhich area %s(Q=Quit)%s: ", c.bright_cyan.text, c.white.text, c.bright_cyan.text);
         key = hot_key("1234567Q");
 
         char text[81];
@@ -170,7 +167,7 @@ void edit_bulletin(std::uint16_t slot) {
                 ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
                 while (std::strlen(text) != 8 && !door_session.session_ended) {
                     new_line();
-                    door_println("%sDate format: mm/dd/yy.  Example: 01/07/93", c.a13.text);
+                    door_println("%sDate format: mm/dd/yy.  Example: 01/07/93", c.bright_magenta.text);
                     new_line();
                     ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
                 }
@@ -199,7 +196,7 @@ void edit_bulletin(std::uint16_t slot) {
                 }
                 break;
             case '7': {
-                door_printf("%sUser AR required to read%s: ", c.a15.text, c.a10.text);
+                door_printf("%sUser AR required to read%s: ", c.white.text, c.bright_green.text);
                 draw_input_field(1);
                 std::uint8_t letter = hot_key("ABCDEFGHIJKLMNOP ");
                 // hot_key answers with its first letter when the session
@@ -220,12 +217,13 @@ void edit_bulletin(std::uint16_t slot) {
 void delete_bulletin() {
     int n = ask_slot_number("Which bulletin to delete", false);
     if (n == 0) return;
-    Colours c;
+    Palette c;
     if (!bulletin_used(bulletin_table[n - 1])) {
-        door_println("%sThat bulletin slot unused.", c.a13.text);
+        door_println("%sThat bulletin slot unused.", c.bright_magenta.text);
         return;
     }
-    door_printf("%sDelete %s%s%s? ", c.a11.text, c.a10.text, bulletin_table[n - 1].title, c.a11.text);
+    door_printf("%sDelete %s%s%s? ", c.bright_cyan.text, c.bright_green.text, bulletin_table[n - 1].title,
+                c.bright_cyan.text);
     if (!ask_yes()) return;
     int s = n;
     while (s < kBulletinSlots && bulletin_used(bulletin_table[s])) {
@@ -237,16 +235,16 @@ void delete_bulletin() {
 }
 
 void insert_bulletin() {
-    Colours c;
+    Palette c;
     if (!bulletin_used(bulletin_table[0])) {
-        door_println("%sThere are no entries presently.  Creating a new entry.", c.a13.text);
+        door_println("%sThere are no entries presently.  Creating a new entry.", c.bright_magenta.text);
         edit_bulletin(FIRST_FREE_SLOT);
         return;
     }
     int n = ask_slot_number("Insert bulletin where", false);
     if (n == 0) return;
     if (bulletin_used(bulletin_table[kBulletinSlots - 1])) {
-        door_println("%sAll slots are filled.  Delete/Modify an entry.", c.a13.text);
+        door_println("%sAll slots are filled.  Delete/Modify an entry.", c.bright_magenta.text);
         return;
     }
     if (!ask_question("Are you sure? ")) return;
@@ -258,11 +256,12 @@ void insert_bulletin() {
 }
 
 void modify_bulletin() {
-    Colours c;
+    Palette c;
     int n = ask_slot_number("Which bulletin to modify", true);
     if (n == 0) return;
     if (n <= kBulletinSlots && bulletin_used(bulletin_table[n - 1])) {
-        door_printf("%sModify %s%s%s? ", c.a11.text, c.a10.text, bulletin_table[n - 1].title, c.a11.text);
+        door_printf("%sModify %s%s%s? ", c.bright_cyan.text, c.bright_green.text, bulletin_table[n - 1].title,
+                    c.bright_cyan.text);
         if (ask_yes()) edit_bulletin(static_cast<std::uint16_t>(n - 1));
         return;
     }
@@ -275,20 +274,25 @@ void bulletin_maintenance() {
               "2: \x03"
               "5performed Bulletin/News Maintenance");
     if (!bulletins_loaded && load_bulletins() == 1) return;
-    Colours c;
+    Palette c;
     std::uint8_t key = 0;
     do {
         new_line();
-        door_println("%s[%sA%s]%sdd Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
-        door_println("%s[%sD%s]%selete Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
-        door_println("%s[%sI%s]%snsert New Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
-        door_println("%s[%sL%s]%sist Bulletin Entries", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
-        door_println("%s[%sM%s]%sodify Bulletin Entry", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        door_println("%s[%sA%s]%sdd Bulletin Entry", c.green.text, c.bright_cyan.text, c.green.text,
+                     c.bright_green.text);
+        door_println("%s[%sD%s]%selete Bulletin Entry", c.green.text, c.bright_cyan.text, c.green.text,
+                     c.bright_green.text);
+        door_println("%s[%sI%s]%snsert New Bulletin Entry", c.green.text, c.bright_cyan.text, c.green.text,
+                     c.bright_green.text);
+        door_println("%s[%sL%s]%sist Bulletin Entries", c.green.text, c.bright_cyan.text, c.green.text,
+                     c.bright_green.text);
+        door_println("%s[%sM%s]%sodify Bulletin Entry", c.green.text, c.bright_cyan.text, c.green.text,
+                     c.bright_green.text);
         new_line();
-        door_println("%s[%sQ%s]%suit", c.a2.text, c.a11.text, c.a2.text, c.a10.text);
+        door_println("%s[%sQ%s]%suit", c.green.text, c.bright_cyan.text, c.green.text, c.bright_green.text);
         new_line();
         time_prompt();
-        door_printf("%sYour choice: ", c.a11.text);
+        door_printf("%sYour choice: ", c.bright_cyan.text);
         key = hot_key("ADILMQ");
         switch (key) {
             case 'A': edit_bulletin(FIRST_FREE_SLOT); break;

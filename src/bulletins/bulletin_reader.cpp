@@ -16,18 +16,15 @@ namespace vane {
 
 namespace {
 
-struct Colours {
-    ColorCode a2{2}, a4{4}, a10{10}, a11{11}, a13{13}, a15{15};
-};
-
 // Shows the list; returns all_read: no position owed a required reading.
 bool show_bulletin_list(int count) {
-    Colours c;
+    Palette c;
     BulletinCaller caller = current_bulletin_caller();
     BulletinView& v = bulletin_view;
     bool all_read = true;
     door_println("%s'%s*%s'%s Denotes new/updated bulletin.  %s'%sR%s'%s Denotes a required reading bulletin.",
-                 c.a2.text, c.a15.text, c.a2.text, c.a11.text, c.a2.text, c.a15.text, c.a2.text, c.a11.text);
+                 c.green.text, c.white.text, c.green.text, c.bright_cyan.text, c.green.text, c.white.text,
+                 c.green.text, c.bright_cyan.text);
     for (int p = 0; p < count; ++p) {
         const BulletinEntry& e = bulletin_table[v.list_slot[p]];
         char new_mark = bulletin_is_new(e, caller) && v.seen[p] == 0 ? '*' : ' ';
@@ -37,30 +34,30 @@ bool show_bulletin_list(int count) {
             all_read = false;
         }
         if (count <= 20)
-            door_println("%s[%s%2d%s]%s %-45s %s%-9s %s%c %c", c.a2.text, c.a15.text, p + 1, c.a2.text, c.a10.text,
-                         e.title, c.a4.text, e.date, c.a15.text, new_mark, required_mark);
+            door_println("%s[%s%2d%s]%s %-45s %s%-9s %s%c %c", c.green.text, c.white.text, p + 1, c.green.text,
+                         c.bright_green.text, e.title, c.red.text, e.date, c.white.text, new_mark, required_mark);
         else if (p % 2 == 0)
-            door_printf("%s[%s%2d%s]%s %-20.20s %s%-9s %s%c %c", c.a2.text, c.a15.text, p + 1, c.a2.text,
-                        c.a10.text, e.title, c.a4.text, e.date, c.a15.text, new_mark, required_mark);
+            door_printf("%s[%s%2d%s]%s %-20.20s %s%-9s %s%c %c", c.green.text, c.white.text, p + 1, c.green.text,
+                        c.bright_green.text, e.title, c.red.text, e.date, c.white.text, new_mark, required_mark);
         else
-            door_println(" %s[%s%2d%s]%s %-20.20s %s%-9s %s%c %c", c.a2.text, c.a15.text, p + 1, c.a2.text,
-                         c.a10.text, e.title, c.a4.text, e.date, c.a15.text, new_mark, required_mark);
+            door_println(" %s[%s%2d%s]%s %-20.20s %s%-9s %s%c %c", c.green.text, c.white.text, p + 1, c.green.text,
+                         c.bright_green.text, e.title, c.red.text, e.date, c.white.text, new_mark, required_mark);
     }
     return all_read;
 }
 
 void show_owed_bulletins(int count) {
-    Colours c;
+    Palette c;
     new_line();
-    door_println("%s%s requires you read to the following bulletin(s):", c.a13.text,
+    door_println("%s%s requires you read to the following bulletin(s):", c.bright_magenta.text,
                  proper_case(door_session.sysop_name));
     bool first = true;
     for (int p = 0; p < count; ++p) {
         if (bulletin_view.required_pending[p] != 1) continue;
         if (first)
-            door_printf("%s%d", c.a15.text, p + 1);
+            door_printf("%s%d", c.white.text, p + 1);
         else
-            door_printf("%s, %s%d", c.a2.text, c.a15.text, p + 1);
+            door_printf("%s, %s%d", c.green.text, c.white.text, p + 1);
         first = false;
     }
     new_line();
@@ -84,12 +81,12 @@ void read_bulletins() {
               "1VANE\x03"
               "2: \x03"
               "5viewed Bulletins");
-    Colours c;
+    Palette c;
     for (;;) {
         bool all_read = show_bulletin_list(count);
         new_line();
         time_prompt();
-        door_printf("%sView which bulletin %s(Q=Quit)%s? ", c.a11.text, c.a15.text, c.a11.text);
+        door_printf("%sView which bulletin %s(Q=Quit)%s? ", c.bright_cyan.text, c.white.text, c.bright_cyan.text);
         char answer[3];
         line_input(answer, 2, true, true);
         long n = std::labs(parse_integer(answer));

@@ -10,7 +10,7 @@
 namespace vane {
 
 bool user_colours_active = false;
-CallerColours caller_colours;
+CallerColors caller_colors;
 
 namespace {
 
@@ -157,8 +157,8 @@ void set_color(std::int16_t slot) {
         // Slots 0 to 9 exist in the record; any other slot has no colour.
         std::uint8_t attr = 0;
         if (slot >= 0 && slot < 10)
-            attr = (caller_colours.status_flags & 2) ? caller_colours.color_table[slot]
-                                                     : caller_colours.mono_table[slot];
+            attr = (caller_colors.status_flags & 2) ? caller_colors.color_table[slot]
+                                                    : caller_colors.mono_table[slot];
         user_colours_active = true;
         color_code(attr, buf);
         user_colours_active = false;
@@ -197,7 +197,7 @@ char* center_text(char* text) {
 
 void reset_output_state() {
     user_colours_active = false;
-    caller_colours = {};
+    caller_colors = {};
 }
 
 }  // namespace vane

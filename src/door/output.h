@@ -21,12 +21,12 @@ namespace vane {
 // The caller's own colours, copied from the user record when it is read:
 // colour slots use color_table when bit value 2 of status_flags is set,
 // else mono_table. Attributes are in PC order.
-struct CallerColours {
+struct CallerColors {
     std::uint8_t color_table[10] = {};
     std::uint8_t mono_table[10] = {};
     std::uint16_t status_flags = 0;
 };
-extern CallerColours caller_colours;
+extern CallerColors caller_colors;
 
 // True only while set_color emits a colour from the caller's own tables,
 // whose attributes are in PC order.
@@ -64,6 +64,16 @@ char* center_text(char* text);
 struct ColorCode {
     explicit ColorCode(std::uint8_t attr) { color_code(attr, text); }
     char text[16];
+};
+
+// The attributes the screens use, by name, for "%s" arguments.
+struct Palette {
+    ColorCode green{2};
+    ColorCode red{4};
+    ColorCode bright_green{10};
+    ColorCode bright_cyan{11};
+    ColorCode bright_magenta{13};
+    ColorCode white{15};
 };
 
 void reset_output_state();

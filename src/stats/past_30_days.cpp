@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbsdata/bbs_files.h"
+#include "bbsdata/daily_log_record.h"
 #include "door/door_session.h"
 #include "door/formatting.h"
 #include "door/output.h"

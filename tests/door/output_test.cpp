@@ -175,13 +175,13 @@ TEST_F(OutputTest, ColourSlotsBuiltInAndFromTheCallersRecord) {
     set_color(8);
     EXPECT_EQ(fake.console.take_output(), "");
     door_session.caller_record_loaded = true;
-    caller_colours.status_flags = 2;
-    caller_colours.color_table[4] = 0x1E;
-    caller_colours.mono_table[4] = 0x70;
+    caller_colors.status_flags = 2;
+    caller_colors.color_table[4] = 0x1E;
+    caller_colors.mono_table[4] = 0x70;
     set_color(4);
     EXPECT_EQ(fake.console.take_output(), "\x1b[0;1;33;44m");
     EXPECT_FALSE(user_colours_active);
-    caller_colours.status_flags = 0;
+    caller_colors.status_flags = 0;
     set_color(4);
     EXPECT_EQ(fake.console.take_output(), "\x1b[0;30;47m");
 }

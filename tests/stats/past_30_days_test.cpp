@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsdata/daily_log_record.h"
 #include "tests/bbsdata/support/host_files.h"
 #include "tests/stats/support/screen_fixture.h"
 #include "tests/support/record_fields.h"
