@@ -84,22 +84,82 @@ std::string dos_join(const char* dir, const char* name) {
 
 namespace {
 
-// The one place where files are opened for reading.
-std::FILE* open_for_reading(const char* name) { return std::fopen(dos_resolve(name).c_str(), "rb"); }
+// A file read up to the length it had when it was opened.
+struct BoundedFile {
+    int fd;
+    off_t size;
+    off_t position;
+};
+
+ssize_t bounded_read(void* cookie, char* buf, std::size_t n) {
+    auto* b = static_cast<BoundedFile*>(cookie);
+    if (b->position >= b->size) return 0;
+    off_t left = b->size - b->position;
+    if (static_cast<off_t>(n) > left) n = static_cast<std::size_t>(left);
+    ssize_t r;
+    do {
+        r = ::pread(b->fd, buf, n, b->position);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0) b->position += r;
+    return r;
+}
+
+int bounded_seek(void* cookie, off64_t* offset, int whence) {
+    auto* b = static_cast<BoundedFile*>(cookie);
+    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? b->position : b->size;
+    off64_t target = base + *offset;
+    if (target < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    b->position = static_cast<off_t>(target);
+    *offset = target;
+    return 0;
+}
+
+int bounded_close(void* cookie) {
+    auto* b = static_cast<BoundedFile*>(cookie);
+    int r = ::close(b->fd);
+    delete b;
+    return r;
+}
+
+// Opens `path` with `flags` when it is a regular file, never waiting in
+// the open; -1 with errno ENOENT when something else is there.
+int open_regular(const std::string& path, int flags, struct stat& st) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
+}
 
 }  // namespace
 
-ReadFile::ReadFile(const char* name) : file_(open_for_reading(name)) {}
+// The one place where files are opened for reading.
+ReadFile::ReadFile(const char* name) {
+    struct stat st;
+    int fd = open_regular(dos_resolve(name), O_RDONLY, st);
+    if (fd < 0) return;
+    auto* b = new BoundedFile{fd, st.st_size, 0};
+    cookie_io_functions_t io{bounded_read, nullptr, bounded_seek, bounded_close};
+    file_ = ::fopencookie(b, "rb", io);
+    if (file_ == nullptr) {
+        bounded_close(b);
+        return;
+    }
+    length_ = static_cast<long>(st.st_size);
+    modified_ = static_cast<std::int64_t>(st.st_mtime);
+}
 
 ReadFile::~ReadFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-long ReadFile::length() const {
-    struct stat st;
-    if (file_ == nullptr || ::fstat(::fileno(file_), &st) != 0) return -1;
-    return static_cast<long>(st.st_size);
-}
+long ReadFile::length() const { return file_ != nullptr ? length_ : -1; }
 
 std::size_t ReadFile::read(void* buf, std::size_t n) { return read_records(buf, 1, n); }
 
@@ -133,9 +193,8 @@ bool ReadFile::read_line(char* buf, int limit) {
 }
 
 bool ReadFile::modification_time(std::uint16_t* date, std::uint16_t* time) const {
-    struct stat st;
-    if (file_ == nullptr || ::fstat(::fileno(file_), &st) != 0) return false;
-    LocalTime lt = platform.clock->local(static_cast<std::int64_t>(st.st_mtime));
+    if (file_ == nullptr) return false;
+    LocalTime lt = platform.clock->local(modified_);
     int year = lt.year < 1980 ? 0 : lt.year - 1980;
     if (year > 127) year = 127;
     *date = static_cast<std::uint16_t>((year << 9) | (lt.month << 5) | lt.day);
@@ -155,9 +214,10 @@ long file_size(const char* name) {
 }
 
 bool file_is_writable(const char* name) {
-    std::FILE* f = std::fopen(dos_resolve(name).c_str(), "r+b");
-    if (f == nullptr) return false;
-    std::fclose(f);
+    struct stat st;
+    int fd = open_regular(dos_resolve(name), O_RDWR, st);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 
@@ -183,11 +243,38 @@ bool write_all(int fd, const void* bytes, std::size_t n) {
 }  // namespace
 
 bool append_to_file(const char* name, const void* bytes, std::size_t n) {
-    int fd = ::open(dos_resolve(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (n == 0) return true;
+    int fd =
+        ::open(dos_resolve(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) return false;
-    ssize_t w = ::write(fd, bytes, n);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Reserve the blocks first: on a full disk nothing is written at all.
+    // A file system that cannot reserve gets the plain write and the check
+    // after it.
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(n)) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS) {
+        ::close(fd);
+        return false;
+    }
+    ssize_t w;
+    do {
+        w = ::write(fd, bytes, n);
+    } while (w < 0 && errno == EINTR);
+    bool whole = w == static_cast<ssize_t>(n);
+    if (!whole && w > 0) {
+        // Take the piece back, unless another process has appended since.
+        off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= w && ::fstat(fd, &st) == 0 && st.st_size == end) {
+            int r = ::ftruncate(fd, end - w);
+            (void)r;  // nothing more can be done about a piece that stays
+        }
+    }
     ::close(fd);
-    return w == static_cast<ssize_t>(n);
+    return whole;
 }
 
 namespace {

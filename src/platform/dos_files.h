@@ -26,6 +26,12 @@ std::string dos_join(const char* dir, const char* name);
 
 // A file opened for reading through `dos_resolve`, closed when the object
 // goes. Every file VANE reads, the host's and its own, is opened here.
+//
+// Only a regular file opens: a directory, a FIFO, a device or a socket in a
+// file's place counts as the file missing, and the open itself never waits
+// (a FIFO without a writer cannot hold it). Reads end at the length the
+// file had when it was opened, so a file that grows while it is read still
+// has an end; length() and modification_time() are those of that moment.
 class ReadFile {
 public:
     explicit ReadFile(const char* name);
@@ -35,7 +41,7 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
 
-    // Length in bytes of the file, or -1.
+    // Length in bytes of the file when it was opened, or -1.
     long length() const;
 
     // Reads up to `n` bytes; returns how many arrived (fewer at the end).
@@ -57,11 +63,13 @@ public:
 
     // The file's last-modification time as DOS date and time words, in
     // local time with the seconds in steps of two. Returns false when the
-    // file cannot be examined.
+    // file is not open.
     bool modification_time(std::uint16_t* date, std::uint16_t* time) const;
 
 private:
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
+    long length_ = -1;
+    std::int64_t modified_ = 0;
 };
 
 // Reads the first `n` bytes (or fewer, for a shorter file) of `name` into
@@ -72,12 +80,17 @@ long read_file_prefix(const char* name, void* buf, std::size_t n);
 // The length of `name` in bytes; -1 when it does not open.
 long file_size(const char* name);
 
-// Whether `name` exists and opens for reading and writing.
+// Whether `name` is a regular file that opens for reading and writing
+// (found without waiting and without changing it).
 bool file_is_writable(const char* name);
 
-// Appends `n` bytes to `name`, created when missing, in one write, so that
-// entries of processes appending at once do not interleave. Returns false
-// when the file cannot be opened or the write fails.
+// Appends `n` bytes to the regular file `name`, created when missing, in
+// one write, so that entries of processes appending at once do not
+// interleave. The bytes arrive whole or not at all: their room is reserved
+// first, and a write cut short (a full disk, a file-size limit) is taken
+// back when nothing was appended after it. Returns false when the bytes
+// were not added; something else than a regular file (a FIFO, a device)
+// is left alone and never waited for.
 bool append_to_file(const char* name, const void* bytes, std::size_t n);
 
 // Writes `n` bytes as the whole new content of `name`: a temporary file in

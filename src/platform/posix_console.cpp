@@ -44,6 +44,9 @@ void install_signals() {
     for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
     // A write to a caller who is gone is an error, not the end of VANE.
     ::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit is a failed write (EFBIG), handled
+    // as a full disk is, not the end of VANE.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::int64_t monotonic_ms() {

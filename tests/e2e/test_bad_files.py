@@ -82,7 +82,17 @@ EXPECT = {
 HOST_FILES = ["CONFIG.DAT", "STATUS.DAT", "NETWORKS.DAT", "USER.LST", "ZLOG.DAT", "CONTACT.NET",
               "CALLOUT.NET", "DEAD.NET"]
 VARIANTS = ["empty", "short", "random", "oversized", "missing"]
-CASES = [(name, variant) for name in FILES for variant in VARIANTS]
+# Things that are not files in a file's place count as the file missing: a
+# directory, a FIFO (which must not hold VANE in open(2)), an endless device.
+# A directory in place of VANE's own file would make VANE's save fail, so
+# only the host's files get that one.
+NOT_FILES = {"directory": None, "fifo": None, "device": "/dev/zero"}
+CASES = [(name, variant) for name in FILES for variant in VARIANTS] + [
+    (name, variant) for name in FILES for variant in NOT_FILES if name in HOST_FILES or variant != "directory"]
+
+
+def as_missing(variant):
+    return "missing" if variant in NOT_FILES else variant
 SANITIZER_TEXTS = ["Sanitizer", "runtime error:", "Segmentation fault", "Aborted (core"]
 
 
@@ -112,7 +122,15 @@ def make_case_board(name, variant):
     with open(path, "rb") as f:
         good = f.read()
     bad = damaged(name, variant, good)
-    if bad is None:
+    if variant in NOT_FILES:
+        os.remove(path)
+        if variant == "directory":
+            os.mkdir(path)
+        elif variant == "fifo":
+            os.mkfifo(path)
+        else:
+            os.symlink(NOT_FILES[variant], path)
+    elif bad is None:
         os.remove(path)
     else:
         with open(path, "wb") as f:
@@ -120,11 +138,21 @@ def make_case_board(name, variant):
     return b
 
 
+def regular_bytes(path):
+    """The bytes of a regular file at `path`, or None for anything else."""
+    return open(path, "rb").read() if os.path.isfile(path) and not os.path.islink(path) else None
+
+
 def snapshot(b):
     out = {}
     for name in HOST_FILES:
         p = b.path(*FILES[name][0])
-        out[name] = open(p, "rb").read() if os.path.exists(p) else None
+        if not os.path.lexists(p):
+            out[name] = None
+        elif os.path.isfile(p) and not os.path.islink(p):
+            out[name] = open(p, "rb").read()
+        else:  # not a file: what it is (never opened, a FIFO would block)
+            out[name] = (os.lstat(p).st_mode & 0o170000, os.path.islink(p) and os.readlink(p))
     return out
 
 
@@ -132,7 +160,7 @@ def run_case(case):
     name, variant = case
     b = make_case_board(name, variant)
     before = snapshot(b)
-    bulletins_before = open(b.path("VANEBULL.DAT"), "rb").read() if os.path.exists(b.path("VANEBULL.DAT")) else None
+    bulletins_before = regular_bytes(b.path("VANEBULL.DAT"))
     started = int(time.time())
     s = Session(b.root)
     try:
@@ -146,8 +174,7 @@ def run_case(case):
         board=b, code=code, output=plain(s.raw), visit=visit, before=before, after=snapshot(b),
         started=started, ended=ended, bulletins_before=bulletins_before,
         log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
-        own={n: (open(b.path(n), "rb").read() if os.path.exists(b.path(n)) else None)
-             for n in ("VANEBULL.DAT", "VANELAST.DAT")})
+        own={n: regular_bytes(b.path(n)) for n in ("VANEBULL.DAT", "VANELAST.DAT")})
     return result
 
 
@@ -176,6 +203,8 @@ def test_damaged_file(outcomes, case):
     r = outcomes[case]
     if isinstance(r, Exception):
         raise r
+    variant = as_missing(variant)
+    case = (name, variant)
     out = r["output"]
     for text in SANITIZER_TEXTS:
         assert text not in out, out[-3000:]

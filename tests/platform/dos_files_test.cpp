@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
@@ -106,6 +107,53 @@ TEST(DosFiles, AppendAddsEachEntryWholeAtTheEnd) {
     ASSERT_TRUE(append_to_file("NEW.LOG", "x", 1));  // created when missing
     EXPECT_EQ(dir.read("NEW.LOG"), "x");
     EXPECT_FALSE(append_to_file("NODIR/X.LOG", "x", 1));
+}
+
+TEST(DosFiles, OnlyRegularFilesOpen) {
+    test::TempDir dir;
+    dir.write("plain.dat", "x");
+    ASSERT_EQ(::mkdir("folder.dat", 0755), 0);
+    ASSERT_EQ(::mkfifo("pipe.dat", 0644), 0);  // no writer: a blocking open would wait for ever
+    ASSERT_EQ(::symlink("/dev/zero", "zero.dat"), 0);
+    ASSERT_EQ(::symlink("plain.dat", "link.dat"), 0);
+    struct Case {
+        const char* name;
+        bool opens;
+    };
+    for (const Case& c : {Case{"PLAIN.DAT", true}, Case{"FOLDER.DAT", false}, Case{"PIPE.DAT", false},
+                          Case{"ZERO.DAT", false}, Case{"LINK.DAT", true}, Case{"ABSENT.DAT", false}}) {
+        ReadFile f(c.name);
+        EXPECT_EQ(f.is_open(), c.opens) << c.name;
+        EXPECT_EQ(file_size(c.name), c.opens ? 1 : -1) << c.name;
+        char byte = 0;
+        EXPECT_EQ(read_file_prefix(c.name, &byte, 1), c.opens ? 1 : -1) << c.name;
+        EXPECT_EQ(file_is_writable(c.name), c.opens) << c.name;
+    }
+    // Appending leaves what is not a regular file alone, without waiting.
+    EXPECT_FALSE(append_to_file("PIPE.DAT", "entry", 5));
+    EXPECT_FALSE(append_to_file("FOLDER.DAT", "entry", 5));
+}
+
+TEST(DosFiles, ReadsEndAtTheLengthTheFileHadWhenOpened) {
+    test::TempDir dir;
+    dir.write("grow.txt", "first\r\n");
+    ReadFile f("GROW.TXT");
+    ASSERT_TRUE(f.is_open());
+    // Another program appends while the file is being read.
+    int fd = ::open("grow.txt", O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "second\r\n", 8), 8);
+    ::close(fd);
+    EXPECT_EQ(f.length(), 7);
+    char buf[64];
+    std::vector<std::string> got;
+    while (f.read_line(buf, 63)) got.emplace_back(buf);
+    EXPECT_EQ(got, std::vector<std::string>{"first\n"});
+    // A seek stays inside the same bound.
+    ASSERT_TRUE(f.seek(2));
+    EXPECT_EQ(f.read(buf, sizeof buf), 5u);
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_EQ(f.read(buf, sizeof buf), 7u);
 }
 
 TEST(DosFiles, FileTimeInTwoSecondSteps) {
