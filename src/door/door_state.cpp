@@ -4,6 +4,7 @@
 #include "door/line_input.h"
 #include "door/output.h"
 #include "door/serial_port.h"
+#include "door/sysop_log.h"
 
 namespace vane {
 
@@ -12,6 +13,7 @@ void reset_door_state() {
     reset_output_state();
     reset_line_input_state();
     reset_serial_port_state();
+    reset_sysop_log();
 }
 
 }  // namespace vane

@@ -11,6 +11,7 @@
 #include "door/sysop_log.h"
 #include "door/time_limit.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "session/main_menu.h"
 #include "session/options.h"
 #include "session/welcome.h"
@@ -64,6 +65,9 @@ int run_program(int argc, char** argv) {
     int answered = answer_arguments(argc, argv);
     if (answered >= 0) return answered;
     if (start_session(argc, argv) != 0) return 1;
+    // The early ends (a missing host file, a memory shortage) write no
+    // closing entry; the log's last line is ended all the same.
+    set_exit_step(end_sysop_log_line);
     program_title[0] = '\0';
     std::snprintf(program_title, sizeof program_title, "VANE %s", kVersion);
     clear_screen();

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "platform/process.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,6 +99,40 @@ TEST_F(SysopLogTest, EntriesOfSeveralNodesNeverInterleave) {
         char c = text[at + 2];
         ASSERT_EQ(text.substr(at + 2, entry.size()), std::string(entry.size(), c)) << at;
     }
+}
+
+TEST_F(SysopLogTest, TheWayOutEndsAnOpenLineOnce) {
+    // Entries written, then what the log holds after the way out.
+    struct Case {
+        std::vector<const char*> entries;
+        std::string log;
+    } cases[] = {
+        {{}, "<none>"},
+        {{kToday}, std::string("\r\n") + kToday + "\r\n"},
+        {{kToday, ""}, std::string("\r\n") + kToday + "\r\n"},
+        {{"!-! Timeout !-!", kToday}, std::string("\r\n!-! Timeout !-!\r\n") + kToday + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        ::unlink("SYSOP.LOG");
+        reset_sysop_log();
+        for (const char* e : c.entries) sysop_log(e);
+        end_sysop_log_line();
+        end_sysop_log_line();
+        EXPECT_EQ(log(), c.log);
+    }
+}
+
+TEST_F(SysopLogTest, AnEarlyEndOfTheProgramEndsTheLine) {
+    dir.write("SYSOP.LOG", "host line");
+    EXPECT_EXIT(
+        {
+            set_exit_step(end_sysop_log_line);
+            sysop_log(kToday);
+            end_program(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(log(), std::string("host line\r\n") + kToday + "\r\n");
 }
 
 }  // namespace

@@ -135,3 +135,22 @@ def test_networks_without_mail_show_none(root):
     i = lines.index("    Name    Node   Pending      Connect          Transfer         Attempt")
     assert lines[i + 1] == "--NONE--"
     assert _quit(s) == 0
+
+
+def test_an_end_for_want_of_memory_ends_the_sysop_logs_line(root):
+    """A CALLOUT.NET longer than any list VANE can hold (a sparse file of
+    2 GiB): VANE ends with exit code 1 right after logging the screen, and
+    the log's line is ended all the same, so the host's next line starts a
+    line of its own."""
+    b = board(root, options=NETWORK_ONLY)
+    with open(b.path("GFILES", "SYSOP.LOG"), "wb") as f:
+        f.write(b"host's line")
+    with open(b.path("NET1", "CALLOUT.NET"), "r+b") as f:
+        f.truncate(2 ** 31)
+    s = _menu(b)
+    s.expect("Which option [N,Q]: ")
+    s.send("n")
+    s.expect("Not enough memory, needed 2147483647 bytes.")
+    assert s.wait_exit() == 1
+    with open(b.path("GFILES", "SYSOP.LOG"), "rb") as f:
+        assert f.read() == b"host's line\r\n   \x031VANE\x032: \x035viewed Network Statistics\r\n"
