@@ -4,8 +4,8 @@
 // lines, with fuzzed keys that drive the menu through every screen. Every
 // run ends (the keys run out, then the caller hangs up) with exit code 0
 // or 1, a run that gets to its end leaves VANELAST.DAT one whole record,
-// the sysop log holds only whole entries of VANE's, and no user's password
-// reaches the screen.
+// the sysop log holds only whole entries of VANE's with its last line
+// ended, and no user's password reaches the screen.
 //
 // Input: the sections below, each ended by the mark of fuzz_harness.h; a
 // section that the input does not reach is a missing file.
@@ -196,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (end == std::string::npos) break;
             at = end + 2;
         }
+        // Whichever way the run ended, the line of its last entry is ended.
+        fuzz::require(log.empty() || log.compare(log.size() - 2, 2, "\r\n") == 0, "the log's last line is ended");
     }
     if (!ended_early) {
         // The start-up report (always on here) ends by saving the record.
