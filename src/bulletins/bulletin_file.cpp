@@ -87,7 +87,9 @@ bool bulletin_readable(const BulletinEntry& entry, std::uint8_t security_level, 
     return entry.ar != 0 && (entry.ar & ar_flags) != 0;
 }
 
-bool never_logged_on(const char* last_on_date) { return std::strncmp(last_on_date, "Never.", 9) == 0; }
+bool never_logged_on(const char* last_on_date) {
+    return std::strncmp(last_on_date, "Never.", sizeof "Never.") == 0;
+}
 
 bool bulletin_is_new(const BulletinEntry& entry, const BulletinCaller& caller) {
     return entry.stamp > caller.last_visit || never_logged_on(caller.last_on_date);

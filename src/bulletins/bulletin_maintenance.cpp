@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bulletins/bulletin_file.h"
 #include "door/door_session.h"
@@ -72,13 +73,139 @@ bool confirm(const char* text) {
     return ask_yes();
 }
 
+// A text typed into a field's input and confirmed by the sysop.
+// REQUIRES: text holds width + 1 bytes.
+bool ask_confirmed(const char* label, unsigned width, bool upper_case, char* text) {
+    ask_text(label, width, upper_case, text);
+    return confirm(text);
+}
+
+bool edit_title(BulletinEntry& e) {
+    char text[81];
+    if (!ask_confirmed("Bulletin title", 60, false, text)) return false;
+    set_text(e.title, text);
+    return true;
+}
+
+bool edit_path(BulletinEntry& e) {
+    char text[81];
+    if (!ask_confirmed("Bulletin path/filename", 80, false, text)) return false;
+    set_text(e.path, text);
+    return true;
+}
+
+// The date is asked again until it has eight characters; a confirmed one
+// also makes the bulletin new.
+bool edit_date(BulletinEntry& e) {
+    char text[81];
+    ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
+    while (std::strlen(text) != 8 && !door_session.session_ended) {
+        new_line();
+        door_println("%sDate format: mm/dd/yy.  Example: 01/07/93", ColorCode(13).text);
+        new_line();
+        ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
+    }
+    if (!confirm(text)) return false;
+    set_text(e.date, text);
+    e.stamp = static_cast<std::uint32_t>(platform.clock->now());
+    return true;
+}
+
+bool edit_required(BulletinEntry& e) {
+    bool yes = ask_question("Bulletin required reading? ");
+    // A session that ends during the question leaves the flag.
+    if (door_session.session_ended) return false;
+    e.required = yes ? 1 : 0;
+    return true;
+}
+
+bool edit_level(std::uint8_t& level, const char* label) {
+    char text[81];
+    if (!ask_confirmed(label, 3, false, text)) return false;
+    level = static_cast<std::uint8_t>(parse_integer(text));
+    return true;
+}
+
+bool edit_min_sl(BulletinEntry& e) { return edit_level(e.min_sl, "Min. SL to read bulletin"); }
+bool edit_max_sl(BulletinEntry& e) { return edit_level(e.max_sl, "Max. SL to read bulletin"); }
+
+bool edit_ar(BulletinEntry& e) {
+    door_printf("%sUser AR required to read%s: ", ColorCode(15).text, ColorCode(10).text);
+    draw_input_field(1);
+    std::uint8_t letter = hot_key("ABCDEFGHIJKLMNOP ");
+    // hot_key answers with its first letter when the session ends during
+    // the wait; that is no choice of the sysop's.
+    if (door_session.session_ended) return false;
+    e.ar = letter == ' ' ? 0 : static_cast<std::uint16_t>(1u << (letter - 'A'));
+    return true;
+}
+
+std::string title_value(const BulletinEntry& e) { return e.title; }
+std::string path_value(const BulletinEntry& e) { return e.path; }
+std::string date_value(const BulletinEntry& e) { return e.date; }
+std::string required_value(const BulletinEntry& e) { return e.required == 1 ? "Yes" : "No"; }
+std::string min_sl_value(const BulletinEntry& e) { return std::to_string(e.min_sl); }
+std::string max_sl_value(const BulletinEntry& e) { return std::to_string(e.max_sl); }
+
+// The letter of the highest AR bit set, or nothing.
+std::string ar_value(const BulletinEntry& e) {
+    for (int bit = 15; bit >= 0; --bit)
+        if (e.ar & (1u << bit)) return std::string(1, static_cast<char>('A' + bit));
+    return "";
+}
+
+// One numbered field of the edit screen: its label, its value as shown, and
+// how the sysop changes it (true when the entry changed).
+struct BulletinField {
+    const char* label;
+    std::string (*value)(const BulletinEntry&);
+    bool (*edit)(BulletinEntry&);
+};
+
+constexpr BulletinField kBulletinFields[] = {
+    {"Bulletin Title: ", title_value, edit_title},   {"Bulletin Path : ", path_value, edit_path},
+    {"Bulletin Date : ", date_value, edit_date},     {"Required Read : ", required_value, edit_required},
+    {"Read Min. SL  : ", min_sl_value, edit_min_sl}, {"Read Max. SL  : ", max_sl_value, edit_max_sl},
+    {"Read AR       : ", ar_value, edit_ar},
+};
+
+// A slot that was unused starts with today's date, no path, and every
+// level and flag open.
+void start_unused_entry(BulletinEntry& e) {
+    auto now = static_cast<std::uint32_t>(platform.clock->now());
+    char today[9];
+    default_bulletin_date(today);
+    if (bulletin_used(e)) return;
+    e.path[0] = '\0';
+    set_text(e.date, today);
+    e.stamp = now;
+    e.required = 0;
+    e.min_sl = 0;
+    e.max_sl = 255;
+    e.ar = 0;
+}
+
+void show_bulletin_fields(const BulletinEntry& e, int index) {
+    Palette c;
+    new_line();
+    door_println("%sBulletin #%2d", c.green.text, index + 1);
+    new_line();
+    int number = 0;
+    for (const BulletinField& f : kBulletinFields) {
+        door_println("%s[%s%d%s]%s %s%s%s", c.green.text, c.white.text, ++number, c.green.text,
+                     c.bright_green.text, f.label, c.bright_cyan.text, f.value(e).c_str());
+    }
+    new_line();
+    door_printf("%sWhich area %s(Q=Quit)%s: ", c.bright_cyan.text, c.white.text, c.bright_cyan.text);
+}
+
 }  // namespace
 
 void default_bulletin_date(char* out) {
     LocalTime today = platform.clock->local(platform.clock->now());
     auto two_digits = [](int v) { return static_cast<unsigned>(v) % 100u; };
-    std::snprintf(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day),
-                  two_digits(today.year));
+    (void)std::snprintf(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day),
+                        two_digits(today.year));
 }
 
 void list_bulletin_slots() {
@@ -102,113 +229,13 @@ void edit_bulletin(std::uint16_t slot) {
     }
     if (index < 0 || index >= kBulletinSlots) return;
     BulletinEntry& e = bulletin_table[index];
-    auto now = static_cast<std::uint32_t>(platform.clock->now());
-    char today[9];
-    default_bulletin_date(today);
-    if (!bulletin_used(e)) {
-        e.path[0] = '\0';
-        set_text(e.date, today);
-        e.stamp = now;
-        e.required = 0;
-        e.min_sl = 0;
-        e.max_sl = 255;
-        e.ar = 0;
-    }
-
-    Palette c;
+    start_unused_entry(e);
     bool changed = false;
     std::uint8_t key = 0;
     do {
-        char ar_letter[2] = {};
-        for (int bit = 15; bit >= 0; --bit) {
-            if (e.ar & (1u << bit)) {
-                ar_letter[0] = static_cast<char>('A' + bit);
-                break;
-            }
-        }
-        new_line();
-        door_println("%sBulletin #%2d", c.green.text, index + 1);
-        new_line();
-        door_println("%s[%s1%s]%s Bulletin Title: %s%s", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, e.title);
-        door_println("%s[%s2%s]%s Bulletin Path : %s%s", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, e.path);
-        door_println("%s[%s3%s]%s Bulletin Date : %s%s", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, e.date);
-        door_println("%s[%s4%s]%s Required Read : %s%s", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, e.required == 1 ? "Yes" : "No");
-        door_println("%s[%s5%s]%s Read Min. SL  : %s%d", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, e.min_sl);
-        door_println("%s[%s6%s]%s Read Max. SL  : %s%d", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, e.max_sl);
-        door_println("%s[%s7%s]%s Read AR       : %s%s", c.green.text, c.white.text, c.green.text,
-                     c.bright_green.text, c.bright_cyan.text, ar_letter);
-        new_line();
-        door_printf("%sWhich area %s(Q=Quit)%s: ", c.bright_cyan.text, c.white.text, c.bright_cyan.text);
+        show_bulletin_fields(e, index);
         key = hot_key("1234567Q");
-
-        char text[81];
-        switch (key) {
-            case '1':
-                ask_text("Bulletin title", 60, false, text);
-                if (confirm(text)) {
-                    set_text(e.title, text);
-                    changed = true;
-                }
-                break;
-            case '2':
-                ask_text("Bulletin path/filename", 80, false, text);
-                if (confirm(text)) {
-                    set_text(e.path, text);
-                    changed = true;
-                }
-                break;
-            case '3':
-                ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
-                while (std::strlen(text) != 8 && !door_session.session_ended) {
-                    new_line();
-                    door_println("%sDate format: mm/dd/yy.  Example: 01/07/93", c.bright_magenta.text);
-                    new_line();
-                    ask_text("Bulletin date (mm/dd/yy)", 8, true, text);
-                }
-                if (confirm(text)) {
-                    set_text(e.date, text);
-                    e.stamp = static_cast<std::uint32_t>(platform.clock->now());
-                    changed = true;
-                }
-                break;
-            case '4': {
-                bool yes = ask_question("Bulletin required reading? ");
-                // A session that ends during the question leaves the flag.
-                if (!door_session.session_ended) {
-                    e.required = yes ? 1 : 0;
-                    changed = true;
-                }
-                break;
-            }
-            case '5':
-            case '6':
-                ask_text(key == '5' ? "Min. SL to read bulletin" : "Max. SL to read bulletin", 3, false, text);
-                if (confirm(text)) {
-                    auto level = static_cast<std::uint8_t>(parse_integer(text));
-                    (key == '5' ? e.min_sl : e.max_sl) = level;
-                    changed = true;
-                }
-                break;
-            case '7': {
-                door_printf("%sUser AR required to read%s: ", c.white.text, c.bright_green.text);
-                draw_input_field(1);
-                std::uint8_t letter = hot_key("ABCDEFGHIJKLMNOP ");
-                // hot_key answers with its first letter when the session
-                // ends during the wait; that is no choice of the sysop's.
-                if (!door_session.session_ended) {
-                    e.ar = letter == ' ' ? 0 : static_cast<std::uint16_t>(1u << (letter - 'A'));
-                    changed = true;
-                }
-                break;
-            }
-            default: break;
-        }
+        if (key >= '1' && key <= '7' && kBulletinFields[key - '1'].edit(e)) changed = true;
         new_line();
     } while (!door_session.session_ended && key != 'Q');
     if (changed) save_bulletins();

@@ -34,7 +34,7 @@ std::string group_thousands(const std::string& digits) {
 
 char* format_count(std::uint32_t value, char* out) {
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
+    (void)std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
     std::string grouped = group_thousands(digits);
     std::memcpy(out, grouped.c_str(), grouped.size() + 1);
     return out;
@@ -52,7 +52,7 @@ char* clock_text(char* out, std::uint16_t minutes, bool am_pm) {
         }
         if (h == 0) h = 12;
     }
-    std::snprintf(out, 12, "%2d:%02d %s", h, m, suffix);
+    (void)std::snprintf(out, 12, "%2d:%02d %s", h, m, suffix);
     return out;
 }
 
@@ -73,7 +73,7 @@ char* time_since_text(char* out, std::int32_t stored) {
     e %= 3600;
     long minutes = e / 60;
     long seconds = e % 60;
-    std::snprintf(out, 40, "%ld days %2ld:%02ld:%02ld", days, hours, minutes, seconds);
+    (void)std::snprintf(out, 40, "%ld days %2ld:%02ld:%02ld", days, hours, minutes, seconds);
     return out;
 }
 
@@ -90,17 +90,17 @@ const char* duration_text(std::int32_t seconds) {
     long minutes = e / 60;
     long secs = e % 60;
     if (days != 0)
-        std::snprintf(duration_buffer, sizeof duration_buffer, "%ld days %02ld:%02ld:%02ld", days, hours, minutes,
-                      secs);
+        (void)std::snprintf(duration_buffer, sizeof duration_buffer, "%ld days %02ld:%02ld:%02ld", days, hours,
+                            minutes, secs);
     else
-        std::snprintf(duration_buffer, sizeof duration_buffer, "%02ld:%02ld:%02ld", hours, minutes, secs);
+        (void)std::snprintf(duration_buffer, sizeof duration_buffer, "%02ld:%02ld:%02ld", hours, minutes, secs);
     return duration_buffer;
 }
 
 std::string name_with_number(char* name, std::uint16_t number) {
     proper_case(name);
     char buf[300];
-    std::snprintf(buf, sizeof buf, "%s #%u", name, static_cast<unsigned>(number));
+    (void)std::snprintf(buf, sizeof buf, "%s #%u", name, static_cast<unsigned>(number));
     std::string out(buf);
     if (out.size() > 254) out.resize(254);
     return out;

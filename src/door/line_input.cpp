@@ -55,6 +55,73 @@ void line_input(char* buffer, std::uint16_t max_length, bool upper_case, bool li
     }
 }
 
+namespace {
+
+// Applies one key other than Enter to the chat line being typed: backspace,
+// tab (to the next multiple of four), Ctrl-W (the last word), Ctrl-X (the
+// whole line), or a printable character while the line is shorter than
+// `limit`.
+void edit_chat_line(std::uint8_t key, std::string& line, int limit) {
+    switch (key) {
+        case 8:
+            if (!line.empty()) {
+                door_printf("\b \b");
+                line.pop_back();
+            }
+            break;
+        case 9: {
+            int n = 4 - static_cast<int>(line.size() % 4);
+            if (static_cast<int>(line.size()) + n < limit)
+                for (int i = 0; i < n; ++i) {
+                    line += ' ';
+                    door_printf(" ");
+                }
+            break;
+        }
+        case 23:
+            while (!line.empty()) {
+                door_printf("\b \b");
+                char erased = line.back();
+                line.pop_back();
+                if (erased == ' ') break;
+            }
+            break;
+        case 24:
+            for (std::size_t i = 0; i < line.size(); ++i) door_printf("\b \b");
+            line.clear();
+            break;
+        default:
+            if (key >= 32 && static_cast<int>(line.size()) < limit) {
+                line += static_cast<char>(key);
+                door_printf("%c", key);
+            }
+            break;
+    }
+}
+
+// A line that filled up without Enter: its last word, when it starts in
+// the second half and is not the last character, is erased from the screen
+// and carried to the next line.
+void carry_last_word(std::string& line) {
+    int length = static_cast<int>(line.size());
+    int j = 0;
+    for (int i = length - 1; i >= 1; --i)
+        if (line[static_cast<std::size_t>(i)] == ' ') {
+            j = i;
+            break;
+        }
+    if (!(length / 2 >= j || j == length - 1)) {
+        int carried = length - 1 - j;
+        if (carried > 80) carried = 80;
+        copy_text(carried_word, line.c_str() + j + 1, static_cast<std::size_t>(carried));
+        for (int i = 0; i < carried; ++i) door_printf("\b");
+        for (int i = 0; i < carried; ++i) door_printf(" ");
+        line.resize(static_cast<std::size_t>(j));
+    }
+}
+
+}  // namespace
+
 std::string chat_line_input() {
     std::string line;
     if (carried_word[0] != '\0') {
@@ -71,59 +138,9 @@ std::string chat_line_input() {
             by_enter = true;
             break;
         }
-        switch (key) {
-            case 8:
-                if (!line.empty()) {
-                    door_printf("\b \b");
-                    line.pop_back();
-                }
-                break;
-            case 9: {
-                int n = 4 - static_cast<int>(line.size() % 4);
-                if (static_cast<int>(line.size()) + n < limit)
-                    for (int i = 0; i < n; ++i) {
-                        line += ' ';
-                        door_printf(" ");
-                    }
-                break;
-            }
-            case 23:
-                while (!line.empty()) {
-                    door_printf("\b \b");
-                    char erased = line.back();
-                    line.pop_back();
-                    if (erased == ' ') break;
-                }
-                break;
-            case 24:
-                for (std::size_t i = 0; i < line.size(); ++i) door_printf("\b \b");
-                line.clear();
-                break;
-            default:
-                if (key >= 32 && static_cast<int>(line.size()) < limit) {
-                    line += static_cast<char>(key);
-                    door_printf("%c", key);
-                }
-                break;
-        }
+        edit_chat_line(key, line, limit);
     }
-    if (!by_enter) {
-        int length = static_cast<int>(line.size());
-        int j = 0;
-        for (int i = length - 1; i >= 1; --i)
-            if (line[static_cast<std::size_t>(i)] == ' ') {
-                j = i;
-                break;
-            }
-        if (!(length / 2 >= j || j == length - 1)) {
-            int carried = length - 1 - j;
-            if (carried > 80) carried = 80;
-            copy_text(carried_word, line.c_str() + j + 1, static_cast<std::size_t>(carried));
-            for (int i = 0; i < carried; ++i) door_printf("\b");
-            for (int i = 0; i < carried; ++i) door_printf(" ");
-            line.resize(static_cast<std::size_t>(j));
-        }
-    }
+    if (!by_enter) carry_last_word(line);
     new_line();
     return line;
 }

@@ -31,7 +31,7 @@ const char* time_text(double seconds) {
     s -= hours * 3600;
     long minutes = s / 60;
     s -= minutes * 60;
-    std::snprintf(time_buffer, sizeof time_buffer, "%.2ld:%.2ld:%.2ld", hours, minutes, s);
+    (void)std::snprintf(time_buffer, sizeof time_buffer, "%.2ld:%.2ld:%.2ld", hours, minutes, s);
     return time_buffer;
 }
 

@@ -156,7 +156,7 @@ ReadFile::ReadFile(const char* name) {
 }
 
 ReadFile::~ReadFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) (void)std::fclose(file_);
 }
 
 long ReadFile::length() const { return file_ != nullptr ? length_ : -1; }
@@ -182,7 +182,7 @@ bool ReadFile::read_line(char* buf, int limit) {
             if (next == '\n') {
                 c = '\n';
             } else if (next != EOF) {
-                std::ungetc(next, file_);
+                (void)std::ungetc(next, file_);
             }
         }
         buf[n++] = static_cast<char>(c);

@@ -190,14 +190,16 @@ void KeyDecoder::feed(unsigned char byte, std::deque<unsigned char>& keys) {
     bool csi = sequence_[0] == '[';
     bool complete = false;
     bool fits = false;
+    // NOLINTNEXTLINE(bugprone-branch-clone): the order of the tests matters
     if (csi && n == 1 && byte == '[') {
         fits = true;  // the Linux console's "ESC [ [ A"
     } else if (csi && n == 2 && sequence_[1] == '[') {
         fits = complete = is_final(byte);
     } else if (is_parameter(byte)) {
         fits = true;
-    } else if (byte == '$' && csi && n >= 2 && sequence_[n - 1] >= '0' && sequence_[n - 1] <= '9') {
-        fits = complete = true;  // rxvt's shifted keys end in '$'
+    } else if (byte == '$' && csi && n >= 2 && sequence_[n - 1] >= '0' &&
+               sequence_[n - 1] <= '9') {  // NOLINT(bugprone-branch-clone)
+        fits = complete = true;            // rxvt's shifted keys end in '$'
     } else if (is_intermediate(byte) && csi) {
         fits = true;
     } else if (is_final(byte)) {

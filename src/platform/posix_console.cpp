@@ -26,8 +26,8 @@ void on_termination(int) { hangup_flag = 1; }
 
 void on_fatal(int sig) {
     restore_terminal();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+    (void)::signal(sig, SIG_DFL);
+    (void)::raise(sig);
 }
 
 void restore_at_exit() { restore_terminal(); }
@@ -43,10 +43,10 @@ void install_signals() {
     sa.sa_flags = SA_RESETHAND;
     for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
     // A write to a caller who is gone is an error, not the end of VANE.
-    ::signal(SIGPIPE, SIG_IGN);
+    (void)::signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit is a failed write (EFBIG), handled
     // as a full disk is, not the end of VANE.
-    ::signal(SIGXFSZ, SIG_IGN);
+    (void)::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::int64_t monotonic_ms() {
@@ -105,7 +105,7 @@ void PosixConsole::prepare_terminal() {
     terminal_saved = 1;
     owns_terminal_ = true;
     if (!restore_registered) {
-        std::atexit(restore_at_exit);
+        (void)std::atexit(restore_at_exit);
         restore_registered = true;
     }
     t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);

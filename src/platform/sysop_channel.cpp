@@ -24,7 +24,7 @@ std::string describe(const char* what, const std::string& path) {
 
 std::string mode_text(mode_t mode) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+    (void)std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
     return buf;
 }
 

@@ -39,8 +39,8 @@ void on_stop(int) { stop_flag = 1; }
 
 void on_fatal(int sig) {
     restore();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+    (void)::signal(sig, SIG_DFL);
+    (void)::raise(sig);
 }
 
 void say(const std::string& text) {
@@ -68,7 +68,7 @@ void raw_mode() {
     if (::tcgetattr(0, &t) != 0) return;
     saved = t;
     saved_valid = 1;
-    std::atexit(restore);
+    (void)std::atexit(restore);
     t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cflag |= CS8;
@@ -133,11 +133,11 @@ int connect_to_session(const std::string& directory) {
 int main(int argc, char** argv) {
     const char* directory = argc > 1 ? argv[1] : std::getenv(vane::kSysopChannelVariable);
     if (argc > 2 || directory == nullptr || directory[0] == '\0' || std::strcmp(directory, "--help") == 0) {
-        std::fprintf(stderr,
-                     "Usage: %s [CHANNEL-DIRECTORY]\n"
-                     "Attaches this terminal to the VANE session on the sysop channel (default: $%s).\n"
-                     "F7/F8 take/give five minutes, F10 starts and ends chat, Ctrl-] detaches.\n",
-                     argv[0], vane::kSysopChannelVariable);
+        (void)std::fprintf(stderr,
+                           "Usage: %s [CHANNEL-DIRECTORY]\n"
+                           "Attaches this terminal to the VANE session on the sysop channel (default: $%s).\n"
+                           "F7/F8 take/give five minutes, F10 starts and ends chat, Ctrl-] detaches.\n",
+                           argv[0], vane::kSysopChannelVariable);
         return 2;
     }
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     sa.sa_handler = on_fatal;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    (void)::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
     if (!vane::check_channel_directory(directory, true, error)) {

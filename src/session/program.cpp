@@ -69,11 +69,11 @@ int run_program(int argc, char** argv) {
     // closing entry; the log's last line is ended all the same.
     set_exit_step(end_sysop_log_line);
     program_title[0] = '\0';
-    std::snprintf(program_title, sizeof program_title, "VANE %s", kVersion);
+    (void)std::snprintf(program_title, sizeof program_title, "VANE %s", kVersion);
     clear_screen();
     check_time_limit();
     char banner[41];
-    std::snprintf(banner, sizeof banner, "Weathervane %s", kVersion);
+    (void)std::snprintf(banner, sizeof banner, "Weathervane %s", kVersion);
     show_banner(banner);
     // STAGES: options, host files, caller record, greeting, start-up report,
     // information screens.

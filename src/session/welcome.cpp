@@ -96,11 +96,12 @@ void greet_caller() {
     if (n <= kBusyDay) {
         char line[160];
         if (calls_today == 0)
-            std::snprintf(line, sizeof line, "%sYou are the %s1st%s to dare enter today!", ColorCode(6).text,
-                          ColorCode(9).text, ColorCode(6).text);
+            (void)std::snprintf(line, sizeof line, "%sYou are the %s1st%s to dare enter today!", ColorCode(6).text,
+                                ColorCode(9).text, ColorCode(6).text);
         else
-            std::snprintf(line, sizeof line, "%sYou are the %s%u%s%s caller today.", ColorCode(11).text,
-                          ColorCode(14).text, static_cast<unsigned>(n), ordinal_suffix(n), ColorCode(11).text);
+            (void)std::snprintf(line, sizeof line, "%sYou are the %s%u%s%s caller today.", ColorCode(11).text,
+                                ColorCode(14).text, static_cast<unsigned>(n), ordinal_suffix(n),
+                                ColorCode(11).text);
         door_println("%s", line);
     } else {
         door_println("%sWelcome to %s!", ColorCode(14).text, bbs_config.system_name().text);

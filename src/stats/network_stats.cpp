@@ -42,7 +42,7 @@ bool show_pending_rows(NetworkEntry& net, bool several) {
         if (contact.bytes_pending() == 0) continue;
         std::size_t index = 0;
         if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) continue;
-        const int mark = callable_now(index) ? '*' : ' ';
+        const char mark = callable_now(index) ? '*' : ' ';
         char connect[48];
         char transfer[48];
         char attempt[48];
@@ -159,7 +159,7 @@ void show_network_statistics() {
     for (std::int16_t i = 0; i < network_list.count; ++i) {
         select_network(i);
         char label[32];
-        std::snprintf(label, sizeof label, "%s Node", current_network.network_name);
+        (void)std::snprintf(label, sizeof label, "%s Node", current_network.network_name);
         door_println("%s%-20s:%s @%u (NET%u)", ColorCode(11).text, label, ColorCode(10).text,
                      static_cast<unsigned>(current_network.network_node),
                      static_cast<unsigned>(bbs_status.net_version()));
