@@ -40,6 +40,10 @@ public:
     // Bytes for the local screen only (standard error).
     virtual void write_local(const char* bytes, std::size_t n) = 0;
     virtual void flush() = 0;
+    // The program is about to end: flushes, then waits, for a short
+    // bounded time, until the caller's side has taken the output (a host
+    // may stop reading the moment VANE has exited).
+    virtual void finish() { flush(); }
     // True once the caller is known to be gone (hang-up, closed terminal,
     // failed write, end of input, termination signal).
     virtual bool caller_lost() = 0;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fd_stream.h"
+
 namespace vane {
 
 namespace {
@@ -55,27 +57,25 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Whether two descriptors lead to the same terminal, pipe or file.
-bool same_stream(int a, int b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 void restore_terminal() {
     if (terminal_saved && terminal_fd >= 0) ::tcsetattr(terminal_fd, TCSADRAIN, &saved_termios);
 }
 
+bool termination_requested() { return hangup_flag != 0; }
+
 void reset_termination_request() { hangup_flag = 0; }
 
 PosixConsole::PosixConsole(int in_fd, int out_fd, int local_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), local_fd_(local_fd) {
-    input_is_tty_ = ::isatty(in_fd_) == 1;
-    local_is_caller_stream_ = same_stream(local_fd_, out_fd_);
+    : stream_(std::make_unique<FdStream>(in_fd, out_fd)), in_fd_(in_fd), local_fd_(local_fd) {
+    local_is_caller_stream_ = stream_->same_as(local_fd_);
+}
+
+void PosixConsole::use_stream(std::unique_ptr<CallerStream> stream) {
+    stream_ = std::move(stream);
+    separate_line_ = true;
+    local_is_caller_stream_ = stream_->same_as(local_fd_);
 }
 
 PosixConsole::~PosixConsole() {
@@ -96,12 +96,18 @@ void PosixConsole::start() {
 }
 
 void PosixConsole::prepare_terminal() {
-    input_is_tty_ = ::isatty(in_fd_) == 1;
-    if (!input_is_tty_) return;
+    // On a line of its own, the local keyboard is made raw only once the
+    // chain file says it is used.
+    if (separate_line_ || !stream_->input_is_terminal()) return;
+    make_raw(in_fd_);
+}
+
+void PosixConsole::make_raw(int fd) {
+    if (owns_terminal_) return;
     struct termios t;
-    if (::tcgetattr(in_fd_, &t) != 0) return;
+    if (::tcgetattr(fd, &t) != 0) return;
     saved_termios = t;
-    terminal_fd = in_fd_;
+    terminal_fd = fd;
     terminal_saved = 1;
     owns_terminal_ = true;
     if (!restore_registered) {
@@ -114,7 +120,7 @@ void PosixConsole::prepare_terminal() {
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    ::tcsetattr(in_fd_, TCSADRAIN, &t);
+    ::tcsetattr(fd, TCSADRAIN, &t);
 }
 
 bool PosixConsole::open_sysop_channel(const std::string& directory) {
@@ -126,17 +132,20 @@ bool PosixConsole::open_sysop_channel(const std::string& directory) {
 
 void PosixConsole::report(const std::string& message) {
     std::string line = message + "\n";
-    write_all(local_fd_, line.data(), line.size());
+    write_local_screen(line.data(), line.size());
 }
 
 void PosixConsole::set_remote(bool remote) {
     remote_ = remote;
     if (remote)
         mode_ = InputMode::kCaller;
-    else if (input_is_tty_)
+    else if (!separate_line_ && stream_->input_is_terminal())
         mode_ = InputMode::kLocalKeyboard;
     else
         mode_ = InputMode::kRaw;
+    bool keyboard = separate_line_ && !remote && ::isatty(in_fd_) == 1;
+    if (keyboard && !keyboard_active_) make_raw(in_fd_);
+    keyboard_active_ = keyboard;
     decoder_.reset();
 }
 
@@ -145,10 +154,10 @@ bool PosixConsole::caller_lost() {
     return lost_;
 }
 
-void PosixConsole::take_input(const unsigned char* bytes, std::size_t n) {
+void PosixConsole::take_input(const unsigned char* bytes, std::size_t n, InputMode mode) {
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char c = bytes[i];
-        switch (mode_) {
+        switch (mode) {
             case InputMode::kCaller:
                 if (c != 0) keys_.push_back(c);
                 break;
@@ -160,17 +169,17 @@ void PosixConsole::take_input(const unsigned char* bytes, std::size_t n) {
 
 void PosixConsole::read_input() {
     unsigned char buf[256];
-    ssize_t n = ::read(in_fd_, buf, sizeof buf);
-    if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-        lost_ = true;
-        return;
-    }
-    if (n == 0) {
-        lost_ = true;
-        return;
-    }
-    take_input(buf, static_cast<std::size_t>(n));
+    long n = stream_->read_bytes(buf, sizeof buf);
+    if (n < 0) lost_ = true;
+    if (n > 0) take_input(buf, static_cast<std::size_t>(n), mode_);
+}
+
+void PosixConsole::read_keyboard() {
+    unsigned char buf[256];
+    long n = read_some(in_fd_, buf, sizeof buf);
+    // A local keyboard that has gone leaves the caller's line as it is.
+    if (n < 0) keyboard_active_ = false;
+    if (n > 0) take_input(buf, static_cast<std::size_t>(n), InputMode::kLocalKeyboard);
 }
 
 bool PosixConsole::escape_pending() const { return decoder_.pending() || channel_.decoder_pending(); }
@@ -185,9 +194,14 @@ void PosixConsole::expire_escape() {
 void PosixConsole::fill(int timeout_ms) {
     if (caller_lost()) return;
     tests_since_poll_ = 0;
-    struct pollfd fds[3];
+    struct pollfd fds[4];
     int count = 0;
-    fds[count++] = {in_fd_, POLLIN, 0};
+    fds[count++] = {stream_->input_handle(), POLLIN, 0};
+    int keyboard_index = -1;
+    if (keyboard_active_) {
+        keyboard_index = count;
+        fds[count++] = {in_fd_, POLLIN, 0};
+    }
     int listen_index = -1;
     int sysop_index = -1;
     if (channel_.is_open()) {
@@ -207,6 +221,7 @@ void PosixConsole::fill(int timeout_ms) {
     }
     if (r == 0) return;
     if (fds[0].revents != 0) read_input();
+    if (keyboard_index >= 0 && fds[keyboard_index].revents != 0) read_keyboard();
     if (listen_index >= 0 && fds[listen_index].revents != 0) channel_.accept_sysop();
     if (sysop_index >= 0 && fds[sysop_index].revents != 0) channel_.read_sysop(keys_);
     // An unfinished sequence gets a short moment after its latest byte.
@@ -255,29 +270,7 @@ bool PosixConsole::wait_for_key(int ms) {
     }
 }
 
-void PosixConsole::write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                if (hangup_flag) return;
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A descriptor the host left non-blocking: wait until it
-                // takes more.
-                struct pollfd p_out = {fd, POLLOUT, 0};
-                if (::poll(&p_out, 1, 1000) < 0 && errno != EINTR) return;
-                if (hangup_flag) return;
-                continue;
-            }
-            if (fd == out_fd_) lost_ = true;
-            return;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
+void PosixConsole::write_local_screen(const char* p, std::size_t n) { write_fully(local_fd_, p, n); }
 
 void PosixConsole::write_caller(const char* bytes, std::size_t n) {
     if (lost_) return;
@@ -305,15 +298,39 @@ void PosixConsole::write_local(const char* bytes, std::size_t n) {
     flush();
     // The local screen is standard error, unless that is the remote
     // caller's own line: then only the sysop channel shows it.
-    if (!(remote_ && local_is_caller_stream_)) write_all(local_fd_, bytes, n);
+    if (!(remote_ && local_is_caller_stream_)) write_local_screen(bytes, n);
     channel_.copy_output(bytes, n);
 }
 
 void PosixConsole::flush() {
     if (out_length_ == 0) return;
-    if (!lost_) write_all(out_fd_, out_, out_length_);
+    if (!lost_) {
+        if (!stream_->write_bytes(out_, out_length_) && !hangup_flag) lost_ = true;
+        last_write_ms_ = monotonic_ms();
+    }
     channel_.copy_output(out_, out_length_);
     out_length_ = 0;
+}
+
+void PosixConsole::finish() {
+    flush();
+    std::int64_t deadline = monotonic_ms() + kFinishMs;
+    for (;;) {
+        if (caller_lost()) return;
+        long untaken = stream_->untaken_bytes();
+        if (untaken == 0) return;
+        std::int64_t now = monotonic_ms();
+        std::int64_t until = now + kFinishStepMs;
+        if (untaken < 0) {
+            // Nothing to see: the host gets its moment after the last write.
+            until = last_write_ms_ + stream_->blind_wait_ms();
+            if (last_write_ms_ == 0 || until <= now) return;
+        }
+        if (until > deadline) until = deadline;
+        if (now >= deadline) return;
+        ::poll(nullptr, 0, static_cast<int>(until - now));
+        if (untaken < 0 && monotonic_ms() >= until) return;
+    }
 }
 
 }  // namespace vane

@@ -1,4 +1,6 @@
-// The caller's console on Linux: standard input and standard output.
+// The caller's console on Linux: the caller's line (standard input and
+// standard output, or a socket the host listens on; see caller_stream.h),
+// the local screen (standard error) and the sysop channel.
 //
 // When standard input is a terminal it is put in raw mode for the whole
 // run (no echo, no line buffering, no signal keys, no XON/XOFF, no CR/LF
@@ -27,7 +29,18 @@
 // typed during output is still seen within a few milliseconds; every wait
 // looks at the input at once.
 //
-// Waits sleep in poll(2) on standard input and the channel; nothing spins.
+// Waits sleep in poll(2) on the caller's line, the local keyboard and the
+// channel; nothing spins.
+//
+// On a socket the host listens on (use_stream), standard input is only
+// the local keyboard: read, and decoded as the sysop's own keys, when the
+// chain file says the session is local and it is a terminal (put in raw
+// mode then). The bytes from the socket are the caller's, as with
+// standard I/O.
+//
+// The way out (finish): the host may stop taking VANE's output the moment
+// VANE has exited, so VANE first waits, at most kFinishMs, until the
+// caller's side has taken the last bytes (see CallerStream::untaken_bytes).
 //
 // A write error (EPIPE, EIO), the end of input, a read error, SIGHUP and
 // SIGTERM all mean the caller is gone: caller_lost() turns true and stays
@@ -36,8 +49,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "platform/caller_stream.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/sysop_channel.h"
@@ -54,9 +69,12 @@ public:
     // when in_fd is a terminal, and the sysop channel named by the
     // environment. Call once per process.
     void start();
-    // Raw mode when in_fd is a terminal, given back at exit, on the fatal
-    // signals and when this console is destroyed.
+    // Raw mode when the caller's input is a terminal, given back at exit,
+    // on the fatal signals and when this console is destroyed.
     void prepare_terminal();
+    // Makes `stream` the caller's line in place of standard input and
+    // output (before start()); in_fd is then the local keyboard only.
+    void use_stream(std::unique_ptr<CallerStream> stream);
     // Opens the sysop channel in `directory`. A channel that cannot be used
     // is refused with a message on the local screen (standard error); the
     // session goes on without it.
@@ -71,13 +89,15 @@ public:
     void write_caller(const char* bytes, std::size_t n) override;
     void write_local(const char* bytes, std::size_t n) override;
     void flush() override;
+    void finish() override;
     bool caller_lost() override;
     void set_remote(bool remote) override;
 
-    // Whether standard input is a terminal (known after prepare_terminal()).
-    bool input_is_terminal() const { return input_is_tty_; }
-    // Whether standard input is read as the sysop's own keyboard.
-    bool decodes_input() const { return mode_ == InputMode::kLocalKeyboard; }
+    // Whether the caller's input is a terminal (known after
+    // prepare_terminal()).
+    bool input_is_terminal() const { return stream_->input_is_terminal(); }
+    // Whether some input is read as the sysop's own keyboard.
+    bool decodes_input() const { return mode_ == InputMode::kLocalKeyboard || keyboard_active_; }
     const SysopChannel& sysop_channel() const { return channel_; }
 
     // How long an ESC waits for the rest of its sequence.
@@ -88,6 +108,10 @@ public:
     static constexpr int kClockEvery = 32;
     // Collected output is written once it reaches this size.
     static constexpr std::size_t kOutputChunk = 8192;
+    // The longest wait at the way out for the caller's side to take the
+    // last output, and how often it is looked at meanwhile.
+    static constexpr int kFinishMs = 2000;
+    static constexpr int kFinishStepMs = 10;
 
 private:
     enum class InputMode {
@@ -100,19 +124,25 @@ private:
     // what has arrived into the key queue.
     void fill(int timeout_ms);
     void read_input();
-    void take_input(const unsigned char* bytes, std::size_t n);
+    void read_keyboard();
+    // Puts the terminal fd in raw mode until the program ends.
+    void make_raw(int fd);
+    void take_input(const unsigned char* bytes, std::size_t n, InputMode mode);
     // Turns an ESC that has waited long enough into the key 27.
     void expire_escape();
     bool escape_pending() const;
-    void write_all(int fd, const char* p, std::size_t n);
+    void write_local_screen(const char* p, std::size_t n);
     // Adds to the collected output, writing it whenever it fills up. Out of
     // line, so that write_caller's one-character case stays a store.
     [[gnu::noinline]] void collect(const char* bytes, std::size_t n);
 
+    std::unique_ptr<CallerStream> stream_;
     int in_fd_;
-    int out_fd_;
     int local_fd_;
-    bool input_is_tty_ = false;
+    // Whether stream_ is a line of its own (a socket), in_fd_ then being
+    // the local keyboard, read while keyboard_active_.
+    bool separate_line_ = false;
+    bool keyboard_active_ = false;
     bool owns_terminal_ = false;
     bool remote_ = true;
     bool local_is_caller_stream_ = false;
@@ -126,6 +156,8 @@ private:
     // Key tests since the input was last looked at, and when that was.
     int tests_since_poll_ = 0;
     std::int64_t last_poll_ms_ = 0;
+    // When output was last written to the caller's line.
+    std::int64_t last_write_ms_ = 0;
     SysopChannel channel_;
 };
 
@@ -133,6 +165,8 @@ private:
 // more than once and from a signal handler.
 void restore_terminal();
 
+// True once SIGHUP or SIGTERM has arrived: a write in progress stops.
+bool termination_requested();
 // Forgets an earlier SIGHUP or SIGTERM (for tests).
 void reset_termination_request();
 

@@ -21,7 +21,7 @@ void end_program(int code) {
         exit_step = nullptr;
         step();
     }
-    if (platform.console != nullptr) platform.console->flush();
+    if (platform.console != nullptr) platform.console->finish();
     std::exit(code);
 }
 

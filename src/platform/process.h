@@ -3,9 +3,9 @@
 
 namespace vane {
 
-// Ends the program at once with `code`: the exit step runs, pending output
-// reaches the caller and the terminal is given back first. Tests observe
-// it as a process exit.
+// Ends the program with `code`: the exit step runs, pending output reaches
+// the caller (see Console::finish) and the terminal is given back first.
+// Tests observe it as a process exit.
 [[noreturn]] void end_program(int code);
 
 // The one thing end_program does before anything else, whichever way out

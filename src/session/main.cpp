@@ -7,6 +7,7 @@
 #include "platform/port_backend.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_console.h"
+#include "platform/socket_stream.h"
 #include "session/program.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,15 @@ int main(int argc, char** argv) {
     // the terminal is put in raw mode or the sysop channel opened.
     int answered = vane::answer_arguments(argc, argv);
     if (answered >= 0) return answered;
+    if (const char* target = vane::socket_target(argc, argv)) {
+        std::string error;
+        std::unique_ptr<vane::CallerStream> line = vane::connect_caller_socket(target, error);
+        if (line == nullptr) {
+            console.report(std::string("vane: cannot connect to the caller's socket ") + target + ": " + error);
+            return 1;
+        }
+        console.use_stream(std::move(line));
+    }
     console.start();
     std::string port_message;
     static std::unique_ptr<vane::PortIo> port =
@@ -25,6 +35,6 @@ int main(int argc, char** argv) {
     if (!port_message.empty()) console.report(port_message);
     vane::platform.port = port.get();
     int code = vane::run_program(argc, argv);
-    console.flush();
+    console.finish();
     return code;
 }

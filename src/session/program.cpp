@@ -38,10 +38,17 @@ void returning_line() {
                  ColorCode(10).text, ColorCode(7).text);
 }
 
+const char* socket_target(int argc, char** argv) {
+    return argc == 4 && std::strcmp(argv[1], kSocketOption) == 0 ? argv[2] : nullptr;
+}
+
 int answer_arguments(int argc, char** argv) {
-    // No host names its chain file "--help" or "--version", so both are
-    // taken as the sysop asking, and answered with exit code 0.
+    if (socket_target(argc, argv) != nullptr) return -1;
+    // No host names its chain file "--help", "--version" or "--socket", so
+    // they are taken as the sysop asking: the first two are answered with
+    // exit code 0, the last, alone, is a wrong use.
     bool asks_help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    bool bare_socket = argc == 2 && std::strcmp(argv[1], kSocketOption) == 0;
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         char version[32];
         int n = std::snprintf(version, sizeof version, "VANE %s\n", kVersion);
@@ -49,10 +56,13 @@ int answer_arguments(int argc, char** argv) {
         platform.console->flush();
         return 0;
     }
-    if (argc != 2 || asks_help) {
-        char usage[600];
-        int n =
-            std::snprintf(usage, sizeof usage, "Usage: %s [path to BBS drop file]\n", argc > 0 ? argv[0] : "vane");
+    if (argc != 2 || asks_help || bare_socket) {
+        const char* name = argc > 0 ? argv[0] : "vane";
+        char usage[1200];
+        int n = std::snprintf(usage, sizeof usage,
+                              "Usage: %s [path to BBS drop file]\n"
+                              "       %s --socket [port or socket path] [path to BBS drop file]\n",
+                              name, name);
         if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
         platform.console->write_caller(usage, static_cast<std::size_t>(n));
         platform.console->flush();
@@ -64,7 +74,10 @@ int answer_arguments(int argc, char** argv) {
 int run_program(int argc, char** argv) {
     int answered = answer_arguments(argc, argv);
     if (answered >= 0) return answered;
-    if (start_session(argc, argv) != 0) return 1;
+    // The caller's line has been connected by now; the session sees the
+    // chain file as its one argument.
+    char* session_args[3] = {argv[0], argv[argc - 1], nullptr};
+    if (start_session(2, session_args) != 0) return 1;
     // The early ends (a missing host file, a memory shortage) write no
     // closing entry; the log's last line is ended all the same.
     set_exit_step(end_sysop_log_line);
@@ -84,7 +97,7 @@ int run_program(int argc, char** argv) {
     if (program_options.bulletins_enabled != 0) startup_report(program_options.news_file);
     information_screens();
     returning_line();
-    platform.console->flush();
+    platform.console->finish();
     return 0;
 }
 

@@ -7,8 +7,17 @@ namespace vane {
 extern char program_title[41];
 
 // Answers a wrong argument count, --help and --version; returns their
-// exit code, or -1 when the one argument names a chain file.
+// exit code, or -1 when the arguments name a chain file (alone, or after
+// --socket and its target).
 int answer_arguments(int argc, char** argv);
+
+// The option of `vane --socket TARGET CHAIN`, the host's socket modes:
+// TARGET is the port (digits) or the Unix-domain socket the host listens
+// on for VANE's connection to the caller.
+constexpr const char* kSocketOption = "--socket";
+
+// TARGET when the arguments are of the --socket form, else null.
+const char* socket_target(int argc, char** argv);
 
 // The whole run; returns the exit code (early ends exit directly).
 int run_program(int argc, char** argv);

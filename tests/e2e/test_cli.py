@@ -19,8 +19,12 @@ def _snapshot(root):
     return seen
 
 
+USAGE = ("Usage: %s [path to BBS drop file]\n"
+         "       %s --socket [port or socket path] [path to BBS drop file]\n" % (BINARY, BINARY))
+
+
 @pytest.mark.parametrize("arg, expected", [
-    ("--help", "Usage: %s [path to BBS drop file]\n" % BINARY),
+    ("--help", USAGE),
     ("--version", "VANE v3.00\n"),
 ])
 def test_help_and_version_answer_and_touch_nothing(tmp_path, arg, expected):
@@ -35,11 +39,12 @@ def test_help_and_version_answer_and_touch_nothing(tmp_path, arg, expected):
     assert _snapshot(b.root) == before
 
 
-@pytest.mark.parametrize("args", [[], ["--help", "CHAIN.TXT"], ["CHAIN.TXT", "--version"], ["a", "b", "c"]])
+@pytest.mark.parametrize("args", [[], ["--help", "CHAIN.TXT"], ["CHAIN.TXT", "--version"], ["a", "b", "c"],
+                                  ["--socket"], ["--socket", "40123"]])
 def test_any_other_count_is_the_usage_line_and_code_1(tmp_path, args):
     r = subprocess.run([BINARY] + args, capture_output=True, cwd=tmp_path, timeout=10)
     assert r.returncode == 1
-    assert r.stdout == ("Usage: %s [path to BBS drop file]\n" % BINARY).encode()
+    assert r.stdout == USAGE.encode()
 
 
 def test_version_in_a_terminal(tmp_path):

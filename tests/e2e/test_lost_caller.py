@@ -2,7 +2,9 @@
 
 A telnet or SSH node carries the caller on a pseudo-terminal, which the
 daemon closes when the connection goes; a node that hands VANE a socket
-(inetd style) closes the socket. Either way, wherever VANE is waiting (the
+(inetd style) closes the socket; a host running VANE in a socket mode
+(`vane --socket`, a TCP port or a Unix-domain socket it listens on) closes
+its end of VANE's connection. Either way, wherever VANE is waiting (the
 menu, a yes/no question, a pause, a line input, the bulletin reader, a paged
 display, chat) it must end within a second, with exit code 0, after the
 rest of the run has gone on silently: the last-visit record saved and the
@@ -28,6 +30,7 @@ import pexpect
 import pytest
 
 from screen_driver import ScreenVisit
+from standin_host import SocketHost
 from vane_e2e import BINARY, F_KEYS, board, make_board, plain
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -67,7 +70,13 @@ class Line:
         self.errors = os.path.join(cwd, "stderr.txt")
         err = open(self.errors, "wb")
         env = dict(os.environ, TERM="xterm")
-        if kind == "pty":
+        self.host = None
+        if kind in ("port", "unix"):
+            # The host pumps; hang_up is its caller dropping.
+            self.host = SocketHost(cwd, kind, chain=args[0])
+            self.proc = self.host.proc
+            self.fd = self.host.caller.fileno()
+        elif kind == "pty":
             master, slave = pty.openpty()
             fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
@@ -112,7 +121,9 @@ class Line:
         return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
     def hang_up(self):
-        if self.kind == "pty":
+        if self.host is not None:
+            self.host.hang_up()
+        elif self.kind == "pty":
             os.close(self.fd)
         else:
             self.sock.close()
@@ -138,6 +149,8 @@ class Line:
         if self.proc.returncode is None:
             self.proc.kill()
             self.proc.wait()
+        if self.host is not None:
+            self.host.cleanup()
 
 
 def nth(prompt, n=1, after=None):
@@ -194,6 +207,17 @@ CASES = {
     "socket: long display": ("socket", dict(LONG, remote=1), "", nth("View which bulletin (Q=Quit)?"),
                              then("1\r", "Line 100 of")),
 }
+# The same in the host's socket modes, where the host pumps in its rhythm.
+for _mode in ("port", "unix"):
+    CASES.update({
+        _mode + ": pause": (_mode, dict(CALLER, remote=1), "", nth("[PAUSE]"), None),
+        _mode + ": menu": (_mode, dict(CALLER, remote=1), "", nth("Which option ["), None),
+        _mode + ": yes/no": (_mode, dict(CALLER, remote=1), "", nth("extended information screens?"), None),
+        _mode + ": maintenance line input": (_mode, SYSOP, "B", nth("Your choice:"),
+                                             then("M", "Which bulletin to modify (Q=QUIT)? ")),
+        _mode + ": long display": (_mode, dict(LONG, remote=1), "", nth("View which bulletin (Q=Quit)?"),
+                                   then("1\r", "Line 100 of")),
+    })
 
 
 def run_case(name):

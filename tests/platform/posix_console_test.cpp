@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,9 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <ctime>
 #include <string>
 
+#include "platform/fd_stream.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unix_socket.h"
 
@@ -364,6 +368,122 @@ TEST_F(PosixConsoleTest, TheChannelsSocketGoesWithTheConsole) {
     }
     struct stat st {};
     EXPECT_NE(::lstat((channel + "/sysop.sock").c_str(), &st), 0);
+}
+
+// A stream over one end of a socket pair, as the host's socket modes give
+// VANE its caller: the test holds the other end.
+std::unique_ptr<CallerStream> socket_line(int& host_end) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
+    host_end = fds[1];
+    return std::make_unique<FdStream>(fds[0], fds[0]);
+}
+
+TEST_F(PosixConsoleTest, OnASocketOfItsOwnARemoteSessionLeavesStandardInputAlone) {
+    Pty keyboard;
+    int host = -1;
+    PosixConsole console(keyboard.slave, out.w, err.w);
+    console.use_stream(socket_line(host));
+    console.prepare_terminal();
+    console.set_remote(true);
+    EXPECT_FALSE(console.decodes_input());
+    // The terminal is not made raw, and what is typed there is not read.
+    struct termios t;
+    ASSERT_EQ(::tcgetattr(keyboard.slave, &t), 0);
+    EXPECT_NE(t.c_lflag & ICANON, 0u);
+    put(keyboard.master, "\x1b[21~y\n");
+    put(host, std::string("\x1b[21~a\0b", 8));
+    EXPECT_EQ(keys(console, 7), "\x1b[21~ab");
+    EXPECT_FALSE(console.wait_for_key(200));
+    // Output goes to the socket, not to standard output.
+    console.write_caller("screen", 6);
+    console.flush();
+    EXPECT_EQ(drain(host), "screen");
+    EXPECT_EQ(drain(out.r, 10), "");
+    ::close(host);
+}
+
+TEST_F(PosixConsoleTest, OnASocketOfItsOwnALocalSessionReadsTheTerminalAsTheSysopsKeyboard) {
+    Pty keyboard;
+    int host = -1;
+    {
+        PosixConsole console(keyboard.slave, out.w, err.w);
+        console.use_stream(socket_line(host));
+        console.prepare_terminal();
+        console.set_remote(false);
+        EXPECT_TRUE(console.decodes_input());
+        struct termios t;
+        ASSERT_EQ(::tcgetattr(keyboard.slave, &t), 0);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        put(keyboard.master, "\x1b[21~");
+        EXPECT_EQ(keys(console, 2), ext(0x44));
+        // The socket's bytes come as they are.
+        put(host, "\x1b[A");
+        EXPECT_EQ(keys(console, 3), "\x1b[A");
+    }
+    struct termios t;
+    ASSERT_EQ(::tcgetattr(keyboard.slave, &t), 0);
+    EXPECT_NE(t.c_lflag & ICANON, 0u);
+    ::close(host);
+}
+
+TEST_F(PosixConsoleTest, TheWayOutWaitsUntilTheCallersSideHasTakenTheOutput) {
+    Pipe in;
+    PosixConsole console(in.r, out.w, err.w);
+    console.write_caller("Returning to the board...\r\n", 27);
+    std::string taken;
+    std::thread host([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        taken = drain(out.r, 50);
+    });
+    console.finish();
+    // finish() came back only once the reader had everything.
+    int left = -1;
+    ASSERT_EQ(::ioctl(out.w, FIONREAD, &left), 0);
+    EXPECT_EQ(left, 0);
+    host.join();
+    EXPECT_EQ(taken, "Returning to the board...\r\n");
+}
+
+TEST_F(PosixConsoleTest, TheWayOutWaitsAtMostABoundedTime) {
+    Pipe in;
+    PosixConsole console(in.r, out.w, err.w);
+    console.write_caller("nobody reads this", 17);
+    auto start = std::chrono::steady_clock::now();
+    console.finish();
+    long took = elapsed_ms(start);
+    EXPECT_GE(took, PosixConsole::kFinishMs - 50);
+    EXPECT_LT(took, PosixConsole::kFinishMs + 5000);
+}
+
+TEST_F(PosixConsoleTest, TheWayOutDoesNotWaitForACallerWhoIsGone) {
+    // The caller's input ends with output still unread on the line.
+    Pipe in;
+    Pipe line;
+    PosixConsole console(in.r, line.w, err.w);
+    console.write_caller("unread", 6);
+    console.flush();
+    in.close_writer();
+    EXPECT_EQ(console.read_byte(), -1);
+    console.write_caller("more", 4);
+    auto start = std::chrono::steady_clock::now();
+    console.finish();
+    EXPECT_LT(elapsed_ms(start), PosixConsole::kFinishMs / 2);
+}
+
+TEST_F(PosixConsoleTest, ATerminalGetsItsMomentAfterTheLastWriteOnly) {
+    Pty pty;
+    PosixConsole console(pty.slave, pty.slave, err.w);
+    console.prepare_terminal();
+    console.write_caller("last line\r\n", 11);
+    auto start = std::chrono::steady_clock::now();
+    console.finish();
+    EXPECT_GE(elapsed_ms(start), FdStream::kTerminalWaitMs - 50);
+    EXPECT_EQ(drain(pty.master), "last line\r\n");
+    // With nothing written since, the moment has passed.
+    start = std::chrono::steady_clock::now();
+    console.finish();
+    EXPECT_LT(elapsed_ms(start), FdStream::kTerminalWaitMs);
 }
 
 }  // namespace

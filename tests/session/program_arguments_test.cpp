@@ -1,6 +1,6 @@
 // The argument check at the start of run_program: the one chain-file
-// argument, the sysop's --help and --version, and the usage line for any
-// other count.
+// argument (alone or after --socket and its target), the sysop's --help
+// and --version, and the usage lines for anything else.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,8 +28,13 @@ int run_with(const std::vector<std::string>& args) {
     return run_program(static_cast<int>(args.size()), argv.data());
 }
 
+std::string usage_of(const std::string& name) {
+    return "Usage: " + name + " [path to BBS drop file]\n       " + name +
+           " --socket [port or socket path] [path to BBS drop file]\n";
+}
+
 TEST(ProgramArguments, HelpVersionAndUsage) {
-    const std::string usage = "Usage: /usr/bin/vane [path to BBS drop file]\n";
+    const std::string usage = usage_of("/usr/bin/vane");
     const std::vector<ArgumentCase> cases = {
         {{"/usr/bin/vane", "--help"}, usage, 0},
         {{"/usr/bin/vane", "--version"}, "VANE v3.00\n", 0},
@@ -38,7 +43,12 @@ TEST(ProgramArguments, HelpVersionAndUsage) {
         // The options count as themselves only when they stand alone.
         {{"/usr/bin/vane", "--help", "CHAIN.TXT"}, usage, 1},
         {{"/usr/bin/vane", "--version", "--help"}, usage, 1},
-        {{"./vane", "--help"}, "Usage: ./vane [path to BBS drop file]\n", 0},
+        {{"./vane", "--help"}, usage_of("./vane"), 0},
+        // --socket stands before its target and the chain file, or not at all.
+        {{"/usr/bin/vane", "--socket"}, usage, 1},
+        {{"/usr/bin/vane", "--socket", "40123"}, usage, 1},
+        {{"/usr/bin/vane", "40123", "--socket", "CHAIN.TXT"}, usage, 1},
+        {{"/usr/bin/vane", "--socket", "40123", "CHAIN.TXT", "extra"}, usage, 1},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -65,6 +75,40 @@ TEST(ProgramArguments, OnlyTheExactSpellingsAreOptions) {
         EXPECT_EQ(run_with({"vane", arg}), 1);
         EXPECT_EQ(fake.console.output, std::string("Cant't open ") + arg + "\r\n");
     }
+}
+
+TEST(ProgramArguments, TheSocketFormNamesItsTargetAndTheChainFile) {
+    struct SocketCase {
+        std::vector<std::string> args;
+        const char* target;  // null: not the socket form
+    };
+    const std::vector<SocketCase> cases = {
+        {{"vane", "--socket", "40123", "CHAIN.TXT"}, "40123"},
+        {{"vane", "--socket", "/bbs/e/1/scratch/wwivexec.sock", "chain.txt"}, "/bbs/e/1/scratch/wwivexec.sock"},
+        {{"vane", "CHAIN.TXT"}, nullptr},
+        {{"vane", "--socket", "40123"}, nullptr},
+        {{"vane", "--Socket", "40123", "CHAIN.TXT"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copies = c.args;
+        std::vector<char*> argv;
+        for (auto& a : copies) argv.push_back(a.data());
+        const char* target = socket_target(static_cast<int>(argv.size()), argv.data());
+        if (c.target == nullptr)
+            EXPECT_EQ(target, nullptr);
+        else
+            EXPECT_STREQ(target, c.target);
+    }
+}
+
+TEST(ProgramArguments, TheSocketFormRunsTheSessionOfItsChainFile) {
+    // The connection is made before run_program; the session reads the
+    // chain file that follows the target.
+    reset_program_state();
+    test::TempDir dir;
+    test::FakePlatform fake;
+    EXPECT_EQ(run_with({"vane", "--socket", "40123", "NOCHAIN.TXT"}), 1);
+    EXPECT_EQ(fake.console.output, "Cant't open NOCHAIN.TXT\r\n");
 }
 
 }  // namespace
