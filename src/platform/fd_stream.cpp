@@ -51,10 +51,7 @@ long socket_untaken(int fd) {
 }
 
 FdStream::FdStream(int in_fd, int out_fd)
-    : in_fd_(in_fd),
-      out_fd_(out_fd),
-      input_is_tty_(::isatty(in_fd) == 1),
-      output_is_tty_(::isatty(out_fd) == 1) {}
+    : in_fd_(in_fd), out_fd_(out_fd), input_is_tty_(::isatty(in_fd) == 1), output_is_tty_(::isatty(out_fd) == 1) {}
 
 long FdStream::read_bytes(unsigned char* buffer, std::size_t n) { return read_some(in_fd_, buffer, n); }
 

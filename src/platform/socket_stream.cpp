@@ -101,8 +101,8 @@ long SocketStream::untaken_bytes() {
 }
 
 long tcp_peer_unread(int fd, const std::string& tables) {
-    sockaddr_in ours {};
-    sockaddr_in theirs {};
+    sockaddr_in ours{};
+    sockaddr_in theirs{};
     socklen_t size = sizeof ours;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ours), &size) != 0 || ours.sin_family != AF_INET) return -1;
     size = sizeof theirs;
@@ -139,14 +139,14 @@ std::unique_ptr<CallerStream> connect_caller_socket(const std::string& target, s
         if (port < 1 || port > 65535) {
             error = "port " + target + " is not between 1 and 65535";
         } else {
-            sockaddr_in a {};
+            sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_port = htons(static_cast<std::uint16_t>(port));
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             connected = connect_within(fd, reinterpret_cast<sockaddr*>(&a), sizeof a, error);
         }
     } else {
-        sockaddr_un a {};
+        sockaddr_un a{};
         a.sun_family = AF_UNIX;
         if (target.size() >= sizeof a.sun_path) {
             error = "the socket's path is longer than " + std::to_string(sizeof a.sun_path - 1) + " bytes";
