@@ -75,6 +75,8 @@ class _Host:
         self.exited_at = None      # monotonic time the host saw the door gone
         self.last_byte_at = None   # monotonic time the host took the door's last byte
         self.left_behind = None    # bytes the door had written that the host never took
+        self.key_at = None         # monotonic time the host last passed the caller's bytes on
+        self.ended_at = None       # monotonic time the door's process ended
         self._thread = None
 
     def _take(self, data):
@@ -109,8 +111,15 @@ class _Host:
         return False
 
     def _start(self, pump):
+        threading.Thread(target=self._watch, args=(os.pidfd_open(self.proc.pid),), daemon=True).start()
         self._thread = threading.Thread(target=pump, daemon=True)
         self._thread.start()
+
+    def _watch(self, pidfd):
+        """Notes when the door ends, without reaping it."""
+        select.select([pidfd], [], [])
+        self.ended_at = time.monotonic()
+        os.close(pidfd)
 
     def hang_up(self):
         """The caller drops: the caller's side closes."""
@@ -173,6 +182,7 @@ class PtyHost(_Host):
                 data = self._from_caller()
                 if data:
                     os.write(self.master, data)
+                    self.key_at = time.monotonic()
                 elif data == b"":
                     caller_gone = True
                     break
@@ -248,6 +258,7 @@ class SocketHost(_Host):
                     self.door.sendall(data)
                 except OSError:
                     pass
+                self.key_at = time.monotonic()
                 if self.check_after_key:
                     next_check = time.monotonic() + PUMP_PAUSE / 2
             time.sleep(PUMP_PAUSE)
