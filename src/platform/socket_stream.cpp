@@ -63,7 +63,7 @@ std::string listed_v4(const sockaddr_in& a) {
     std::uint32_t raw;
     std::memcpy(&raw, &a.sin_addr, 4);
     char text[32];
-    std::snprintf(text, sizeof text, "%08X:%04X", raw, ntohs(a.sin_port));
+    (void)std::snprintf(text, sizeof text, "%08X:%04X", raw, ntohs(a.sin_port));
     return text;
 }
 
@@ -71,8 +71,8 @@ std::string listed_v4_in_v6(const sockaddr_in& a) {
     std::uint32_t words[4] = {0, 0, htonl(0xffff), 0};
     std::memcpy(&words[3], &a.sin_addr, 4);
     char text[64];
-    std::snprintf(text, sizeof text, "%08X%08X%08X%08X:%04X", words[0], words[1], words[2], words[3],
-                  ntohs(a.sin_port));
+    (void)std::snprintf(text, sizeof text, "%08X%08X%08X%08X:%04X", words[0], words[1], words[2], words[3],
+                        ntohs(a.sin_port));
     return text;
 }
 
