@@ -26,12 +26,12 @@ const char* time_text(double seconds) {
     constexpr double kLargest = 9.0e18;
     if (!(seconds > -kLargest)) seconds = seconds != seconds ? 0 : -kLargest;
     if (seconds > kLargest) seconds = kLargest;
-    long s = static_cast<long>(seconds);
-    long hours = s / 3600;
+    long long s = static_cast<long long>(seconds);
+    long long hours = s / 3600;
     s -= hours * 3600;
-    long minutes = s / 60;
+    long long minutes = s / 60;
     s -= minutes * 60;
-    (void)std::snprintf(time_buffer, sizeof time_buffer, "%.2ld:%.2ld:%.2ld", hours, minutes, s);
+    (void)std::snprintf(time_buffer, sizeof time_buffer, "%.2lld:%.2lld:%.2lld", hours, minutes, s);
     return time_buffer;
 }
 

@@ -155,64 +155,6 @@ ReadFile::ReadFile(const char* name) {
     modified_ = static_cast<std::int64_t>(st.st_mtime);
 }
 
-ReadFile::~ReadFile() {
-    if (file_ != nullptr) (void)std::fclose(file_);
-}
-
-long ReadFile::length() const { return file_ != nullptr ? length_ : -1; }
-
-std::size_t ReadFile::read(void* buf, std::size_t n) { return read_records(buf, 1, n); }
-
-std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t count) {
-    if (file_ == nullptr) return 0;
-    return std::fread(buf, size, count, file_);
-}
-
-bool ReadFile::seek(long offset) { return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0; }
-
-bool ReadFile::read_line(char* buf, int limit) {
-    int n = 0;
-    bool any = false;
-    while (file_ != nullptr && n < limit) {
-        int c = getc_unlocked(file_);
-        if (c == EOF) break;
-        any = true;
-        if (c == '\r') {
-            int next = getc_unlocked(file_);
-            if (next == '\n') {
-                c = '\n';
-            } else if (next != EOF) {
-                (void)std::ungetc(next, file_);
-            }
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    buf[n] = '\0';
-    return any;
-}
-
-bool ReadFile::modification_time(std::uint16_t* date, std::uint16_t* time) const {
-    if (file_ == nullptr) return false;
-    LocalTime lt = platform.clock->local(modified_);
-    int year = lt.year < 1980 ? 0 : lt.year - 1980;
-    if (year > 127) year = 127;
-    *date = static_cast<std::uint16_t>((year << 9) | (lt.month << 5) | lt.day);
-    *time = static_cast<std::uint16_t>((lt.hour << 11) | (lt.minute << 5) | (lt.second / 2));
-    return true;
-}
-
-long read_file_prefix(const char* name, void* buf, std::size_t n) {
-    ReadFile f(name);
-    if (!f.is_open()) return -1;
-    return static_cast<long>(f.read(buf, n));
-}
-
-long file_size(const char* name) {
-    ReadFile f(name);
-    return f.is_open() ? f.length() : -1;
-}
-
 bool file_is_writable(const char* name) {
     struct stat st;
     int fd = open_regular(dos_resolve(name), O_RDWR, st);

@@ -150,6 +150,16 @@ bool parse_parameters(const unsigned char* p, std::size_t n, int values[2], int&
 
 }  // namespace
 
+static_assert(int{kShiftModifier} == int{kShift} && int{kAltModifier} == int{kAlt} &&
+              int{kCtrlModifier} == int{kCtrl});
+static_assert(static_cast<int>(CursorKey::kDelete) == kDelete && static_cast<int>(CursorKey::kHome) == kHome);
+
+std::uint8_t function_key_code(int number, int modifiers) { return function_key(number, modifiers); }
+
+std::uint8_t cursor_key_code(CursorKey key, int modifiers) {
+    return cursor_key(static_cast<Cursor>(key), modifiers);
+}
+
 void KeyDecoder::feed(unsigned char byte, std::deque<unsigned char>& keys) {
     if (discarding_) {
         // The rest of an overlong sequence goes up to its final byte.

@@ -73,4 +73,17 @@ constexpr std::uint8_t kAltF11 = 0x8B;    // F12 0x8C
 constexpr std::uint8_t kShiftTab = 0x0F;
 }  // namespace scan
 
+// The modifier bits of an extended key.
+enum KeyModifier { kShiftModifier = 1, kAltModifier = 2, kCtrlModifier = 4 };
+
+// The cursor and editing keys, in the order of their scan-code table.
+enum class CursorKey { kHome, kUp, kPageUp, kLeft, kCenter, kRight, kEnd, kDown, kPageDown, kInsert, kDelete };
+
+// The scan code of F1-F12 with modifiers (the PC's precedence: Alt over
+// Ctrl over Shift); 0 for another number.
+std::uint8_t function_key_code(int number, int modifiers);
+// The scan code of a cursor or editing key: plain, with Ctrl or with Alt
+// (Shift does not change them).
+std::uint8_t cursor_key_code(CursorKey key, int modifiers);
+
 }  // namespace vane

@@ -1,33 +1,51 @@
 #include "tests/support/fake_platform.h"
 
-#include <ctime>
-
 namespace vane::test {
 
+namespace {
+
+// Days from 1 January 1970 to a date of the proleptic Gregorian calendar;
+// days past the end of the month count on into the next ones.
+std::int64_t days_from_civil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    std::int64_t yoe = y - era * 400;
+    std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+// UTC by arithmetic, the same on every system.
 LocalTime FakeClock::local(std::int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    struct tm tm {};
-    gmtime_r(&tt, &tm);
+    std::int64_t days = floor_div(t, 86400);
+    std::int64_t secs = t - days * 86400;
+    std::int64_t z = days + 719468;
+    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    std::int64_t doe = z - era * 146097;
+    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    std::int64_t mp = (5 * doy + 2) / 153;
     LocalTime lt;
-    lt.year = tm.tm_year + 1900;
-    lt.month = tm.tm_mon + 1;
-    lt.day = tm.tm_mday;
-    lt.hour = tm.tm_hour;
-    lt.minute = tm.tm_min;
-    lt.second = tm.tm_sec;
-    lt.weekday = tm.tm_wday;
+    lt.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    lt.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    lt.year = static_cast<int>(yoe + era * 400 + (lt.month <= 2));
+    lt.hour = static_cast<int>(secs / 3600);
+    lt.minute = static_cast<int>(secs / 60 % 60);
+    lt.second = static_cast<int>(secs % 60);
+    lt.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1 January 1970 was a Thursday
     return lt;
 }
 
 std::int64_t FakeClock::make_time(const LocalTime& lt) {
-    struct tm tm {};
-    tm.tm_year = lt.year - 1900;
-    tm.tm_mon = lt.month - 1;
-    tm.tm_mday = lt.day;
-    tm.tm_hour = lt.hour;
-    tm.tm_min = lt.minute;
-    tm.tm_sec = lt.second;
-    return static_cast<std::int64_t>(timegm(&tm));
+    std::int64_t months = static_cast<std::int64_t>(lt.year) * 12 + (lt.month - 1);
+    std::int64_t year = floor_div(months, 12);
+    int month = static_cast<int>(months - year * 12) + 1;
+    return days_from_civil(year, month, lt.day) * 86400 + static_cast<std::int64_t>(lt.hour) * 3600 +
+           static_cast<std::int64_t>(lt.minute) * 60 + lt.second;
 }
 
 void FakeClock::set_local(int year, int month, int day, int hour, int minute, int second) {

@@ -1,26 +1,39 @@
 #include "tests/support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace vane::test {
 
 TempDir::TempDir() {
-    char tmpl[] = "/tmp/vane-test-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) old_cwd_ = cwd;
-    if (::chdir(path_.c_str()) != 0) std::abort();
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = ".";
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    // A new name of its own: create_directory fails on one that exists.
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path p = base / ("vane-test-" + std::to_string(random() % 1000000000000ULL));
+        if (std::filesystem::create_directory(p, ec)) {
+            path_ = p.generic_string();
+            break;
+        }
+        if (attempt > 100) std::abort();
+    }
+    old_cwd_ = std::filesystem::current_path(ec).string();
+    std::filesystem::current_path(path_, ec);
+    if (ec) std::abort();
 }
 
 TempDir::~TempDir() {
-    if (!old_cwd_.empty() && ::chdir(old_cwd_.c_str()) != 0) std::abort();
     std::error_code ec;
+    if (!old_cwd_.empty()) {
+        std::filesystem::current_path(old_cwd_, ec);
+        if (ec) std::abort();
+    }
     std::filesystem::remove_all(path_, ec);
 }
 

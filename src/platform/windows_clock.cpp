@@ -1,0 +1,56 @@
+#include "platform/windows_clock.h"
+
+#include <windows.h>
+
+#include <ctime>
+
+namespace vane {
+
+namespace {
+// 100-nanosecond steps from 1601 to 1970.
+constexpr std::int64_t kEpochSteps = 116444736000000000LL;
+}  // namespace
+
+std::int64_t WindowsClock::now() { return now_ms() / 1000; }
+
+std::int64_t WindowsClock::now_ms() {
+    FILETIME ft;
+    ::GetSystemTimeAsFileTime(&ft);
+    std::int64_t steps = (static_cast<std::int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return (steps - kEpochSteps) / 10000;
+}
+
+LocalTime WindowsClock::local(std::int64_t t) {
+    __time64_t tt = static_cast<__time64_t>(t);
+    struct tm tm {};
+    _localtime64_s(&tm, &tt);
+    LocalTime lt;
+    lt.year = tm.tm_year + 1900;
+    lt.month = tm.tm_mon + 1;
+    lt.day = tm.tm_mday;
+    lt.hour = tm.tm_hour;
+    lt.minute = tm.tm_min;
+    lt.second = tm.tm_sec;
+    lt.weekday = tm.tm_wday;
+    return lt;
+}
+
+std::int64_t WindowsClock::make_time(const LocalTime& lt) {
+    struct tm tm {};
+    tm.tm_year = lt.year - 1900;
+    tm.tm_mon = lt.month - 1;
+    tm.tm_mday = lt.day;
+    tm.tm_hour = lt.hour;
+    tm.tm_min = lt.minute;
+    tm.tm_sec = lt.second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(_mktime64(&tm));
+}
+
+void WindowsClock::delay_ms(int ms) {
+    if (ms > 0) ::Sleep(static_cast<DWORD>(ms));
+}
+
+std::int64_t monotonic_ms() { return static_cast<std::int64_t>(::GetTickCount64()); }
+
+}  // namespace vane

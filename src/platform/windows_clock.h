@@ -1,0 +1,20 @@
+// The machine's own clock on Windows, in the local time zone.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace vane {
+
+class WindowsClock : public Clock {
+public:
+    std::int64_t now() override;
+    std::int64_t now_ms() override;
+    LocalTime local(std::int64_t t) override;
+    std::int64_t make_time(const LocalTime& lt) override;
+    void delay_ms(int ms) override;
+};
+
+// Milliseconds of a clock that never goes back, for timeouts.
+std::int64_t monotonic_ms();
+
+}  // namespace vane
