@@ -93,7 +93,6 @@ struct WindowsConsole::Reader {
     HANDLE handle = nullptr;
     SOCKET socket = INVALID_SOCKET;
     bool is_socket = false;
-    bool is_pipe = false;
     CRITICAL_SECTION lock;
     HANDLE arrived = nullptr;  // set while bytes or the end wait
     std::string bytes;
@@ -109,13 +108,10 @@ struct WindowsConsole::Reader {
                 n = ::recv(r.socket, buf, sizeof buf, 0);
                 if (n == SOCKET_ERROR) n = -1;
             } else {
+                // A pipe's end is a broken pipe, or (Wine, a file) a read
+                // of nothing.
                 DWORD got = 0;
-                if (!::ReadFile(r.handle, buf, sizeof buf, &got, nullptr))
-                    n = -1;
-                else if (got == 0 && r.is_pipe)
-                    continue;  // an empty write, not the end
-                else
-                    n = static_cast<long>(got);
+                n = ::ReadFile(r.handle, buf, sizeof buf, &got, nullptr) ? static_cast<long>(got) : -1;
             }
             ::EnterCriticalSection(&r.lock);
             if (n > 0)
@@ -164,7 +160,6 @@ void WindowsConsole::start_reader() {
     reader_->is_socket = use_socket_;
     reader_->socket = static_cast<SOCKET>(socket_);
     reader_->handle = in_;
-    reader_->is_pipe = ::GetFileType(in_) == FILE_TYPE_PIPE;
     reader_->thread = ::CreateThread(nullptr, 0, Reader::run, reader_, 0, nullptr);
     if (reader_->thread == nullptr) lost_ = true;
 }
