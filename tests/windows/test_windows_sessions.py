@@ -4,6 +4,8 @@ the caller the same bytes as the Linux program on the same board."""
 
 import os
 import re
+import shutil
+import time
 
 import pytest
 
@@ -11,7 +13,6 @@ from screen_driver import ScreenVisit
 from vane_e2e import board, plain
 from wine_session import LINUX_BINARY, PipeSession
 
-NOW = 1766570000  # a fixed day for both boards, so their files agree
 # What depends on the moment: clock times and the time left.
 MOMENT = re.compile(rb"\d{1,2}:\d\d(:\d\d)?( ?[ap]m)?", re.I)
 
@@ -26,6 +27,23 @@ def run_visit(root, windows):
         s.close()
 
 
+@pytest.fixture
+def short_dirs():
+    """Boards in short directories: the host's fields hold 80 characters."""
+    made = []
+
+    def make(**kwargs):
+        b = board(**kwargs)
+        made.append(b.root)
+        # One greeting line: VANE picks one of several at random.
+        b.write(("VANEGRT.TXT",), b.text_lines(["The wind blows from the north tonight."]))
+        return b
+
+    yield make
+    for root in made:
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -38,8 +56,9 @@ def sysop_log(b):
 
 
 @pytest.mark.parametrize("style", ["classic", "linux"])
-def test_a_whole_session_of_every_screen_through_pipes(tmp_path, style):
-    b = board(tmp_path / "win", style=style, remote=1, now=NOW)
+def test_a_whole_session_of_every_screen_through_pipes(short_dirs, style):
+    now = int(time.time())  # one moment for both boards, so their files agree
+    b = short_dirs(style=style, remote=1, now=now)
     s, visit, code = run_visit(b.root, windows=True)
     assert code == 0, plain(s.raw)[-2000:]
     assert not visit.unknown, visit.unknown
@@ -54,7 +73,7 @@ def test_a_whole_session_of_every_screen_through_pipes(tmp_path, style):
     assert log.endswith(b"\r\n"), log[-200:]  # the closing entry is empty
     if not LINUX_BINARY:
         pytest.skip("no Linux binary to compare with (VANE_LINUX_BINARY)")
-    lb = board(tmp_path / "linux", style=style, remote=1, now=NOW)
+    lb = short_dirs(style=style, remote=1, now=now)
     ls, lvisit, lcode = run_visit(lb.root, windows=False)
     assert lcode == code
     assert lvisit.answers == visit.answers
@@ -63,11 +82,12 @@ def test_a_whole_session_of_every_screen_through_pipes(tmp_path, style):
     assert MOMENT.sub(b"T", log) == MOMENT.sub(b"T", sysop_log(lb))
 
 
-def test_the_end_of_the_pipe_is_a_lost_caller(tmp_path):
-    b = board(tmp_path, remote=1, now=NOW)
+def test_the_end_of_the_pipe_is_a_lost_caller(short_dirs):
+    b = short_dirs(remote=1)
     s = PipeSession(b.root)
     try:
-        s.expect("Which option [", timeout=60)
+        visit = ScreenVisit(s, stop_at=lambda prompt, v: prompt.startswith("Which option ["))
+        assert visit.run(timeout=120) is None
         s.child.hang_up()
         assert s.wait_exit(timeout=30) == 0
     finally:
