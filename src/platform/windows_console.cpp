@@ -79,7 +79,7 @@ void prepare_console(HANDLE in, HANDLE out) {
     }
     if (console_in != nullptr || console_out != nullptr) {
         InterlockedExchange(&console_saved, 1);
-        std::atexit(restore_console);
+        (void)std::atexit(restore_console);
     }
 }
 

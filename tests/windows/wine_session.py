@@ -46,7 +46,7 @@ class PipeSession(Session):
     """A Session whose caller is on pipes. `windows` picks vane.exe under
     Wine, else the Linux binary."""
 
-    def __init__(self, cwd, args=None, windows=True, env=None, cols=80, rows=25):
+    def __init__(self, cwd, args=None, windows=True, env=None, cols=80, rows=25, binary=None):
         self.cols, self.rows = cols, rows
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
@@ -56,7 +56,10 @@ class PipeSession(Session):
         e = dict(os.environ)
         e.update(env or {})
         args = args if args is not None else ["CHAIN.TXT"]
-        command = [WINE, WINDOWS_BINARY] + args if windows else [LINUX_BINARY] + args
+        if windows:
+            command = [WINE, binary or WINDOWS_BINARY] + args
+        else:
+            command = [binary or LINUX_BINARY] + args
         self.child = _PipeChild(command, cwd, e)
 
     def send(self, keys):
