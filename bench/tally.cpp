@@ -99,7 +99,7 @@ void prepare(const std::string& dir, NullConsole& console, FixedClock& clock) {
 double tally_seconds() {
     vane::reset_user_tally();
     auto start = std::chrono::steady_clock::now();
-    vane::tally_user_list({true, true});
+    (void)vane::tally_user_list({true, true});
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     FixedClock clock;
     if (argc == 3 && std::strcmp(argv[1], "--tally-only") == 0) {
         prepare(argv[2], console, clock);
-        vane::tally_user_list({true, true});
+        (void)vane::tally_user_list({true, true});
         std::printf("%ld\n", own_peak_kib());
         return vane::user_tally.tallied ? 0 : 1;
     }

@@ -8,7 +8,6 @@
 #include "door/door_session.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
-#include "platform/process.h"
 
 namespace vane {
 
@@ -24,14 +23,12 @@ void report_no_memory(std::uint32_t bytes, const char* purpose) {
 }
 
 // Reads up to `n` bytes of the file `path` into `image`; the bytes beyond
-// a short file keep their zeros. Ends the program when the file does not
-// open.
-void load_image(const std::string& path, std::uint8_t* image, std::size_t n) {
-    // A short file reads as zeros beyond its end.
-    if (read_file_prefix(path.c_str(), image, n) < 0) {
-        door_println("%s not found!  Program Aborted!", path.c_str());
-        end_program(0);
-    }
+// a short file keep their zeros. Returns false, after saying so, when the
+// file does not open.
+bool load_image(const std::string& path, std::uint8_t* image, std::size_t n) {
+    if (read_file_prefix(path.c_str(), image, n) >= 0) return true;
+    door_println("%s not found!  Program Aborted!", path.c_str());
+    return false;
 }
 
 void fill_entry(NetworkEntry& entry, const std::uint8_t* record) {
@@ -72,10 +69,11 @@ void read_network_list(const std::string& path) {
 
 }  // namespace
 
-void load_bbs_files() {
-    load_image("CONFIG.DAT", bbs_config.bytes, BbsConfig::kSize);
-    load_image(dos_join(door_session.data_directory, "STATUS.DAT"), bbs_status.bytes, BbsStatus::kSize);
-    if (bbs_status.net_version() == 0) return;
+Ending load_bbs_files() {
+    if (!load_image("CONFIG.DAT", bbs_config.bytes, BbsConfig::kSize)) return end_with(0);
+    if (!load_image(dos_join(door_session.data_directory, "STATUS.DAT"), bbs_status.bytes, BbsStatus::kSize))
+        return end_with(0);
+    if (bbs_status.net_version() == 0) return kGoOn;
 
     FieldText<568> data_dir = bbs_config.data_dir();
     bool file_opened = false;
@@ -97,6 +95,7 @@ void load_bbs_files() {
         }
     }
     select_network(0);
+    return kGoOn;
 }
 
 void select_network(std::int16_t index) {
@@ -106,6 +105,11 @@ void select_network(std::int16_t index) {
     copy_text(current_network.network_name, entry.network_name, sizeof current_network.network_name - 1);
     copy_text(current_network.network_dir, entry.network_dir, sizeof current_network.network_dir - 1);
     current_network.network_node = entry.network_node;
+}
+
+NetworkEntry* current_network_entry() {
+    if (current_network.index < 0 || current_network.index >= network_list.count) return nullptr;
+    return &network_list.entries[static_cast<std::size_t>(current_network.index)];
 }
 
 void reset_bbs_files() {

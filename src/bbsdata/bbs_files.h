@@ -10,6 +10,7 @@
 
 #include "bbsdata/byte_fields.h"
 #include "bbsdata/network_lists.h"
+#include "door/ending.h"
 
 namespace vane {
 
@@ -98,13 +99,16 @@ extern CurrentNetwork current_network;
 // Loads CONFIG.DAT (current directory), STATUS.DAT (the chain file's data
 // directory) and, when the host runs networks, NETWORKS.DAT (the configured
 // data_dir), then selects network 0. A missing CONFIG.DAT or STATUS.DAT
-// ends the program with exit code 0 after "%s not found!  Program
-// Aborted!".
-void load_bbs_files();
+// is shown as "%s not found!  Program Aborted!" and ends the program with
+// exit code 0.
+Ending load_bbs_files();
 
 // Makes entry `index` the current network; an index outside the list
 // changes nothing.
 void select_network(std::int16_t index);
+
+// The list's entry of the current network, or null before any selection.
+NetworkEntry* current_network_entry();
 
 void reset_bbs_files();
 

@@ -9,7 +9,6 @@
 #include "bbsdata/bbs_files.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
-#include "platform/process.h"
 
 namespace vane {
 
@@ -29,14 +28,15 @@ std::int32_t message_count(std::size_t bytes) {
 // Gives `list` room for `count` elements. The lists live in standard
 // vectors, which report a shortage by throwing; it is caught here, at the
 // one place the lists grow, and turned into the program's own shortage
-// path: the message, then exit code 1.
+// path: the message, then false (the program ends with exit code 1).
 template <typename T>
-void size_list(std::vector<T>& list, std::size_t count) {
+bool size_list(std::vector<T>& list, std::size_t count) {
     try {
         list.assign(count, T{});
+        return true;
     } catch (const std::bad_alloc&) {
         show_no_memory(message_count(count * sizeof(T)));
-        end_program(1);
+        return false;
     }
 }
 
@@ -65,11 +65,6 @@ long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos)
     }
     if (!negative) return static_cast<long>(magnitude);
     return magnitude == 0 ? 0 : -static_cast<long>(magnitude - 1) - 1;
-}
-
-NetworkEntry* current_entry() {
-    if (current_network.index < 0 || current_network.index >= network_list.count) return nullptr;
-    return &network_list.entries[static_cast<std::size_t>(current_network.index)];
 }
 
 }  // namespace
@@ -136,15 +131,15 @@ std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, Cal
 // The host's network files are only read, so they are opened read-only: a
 // board whose network directory the door may not write still shows its
 // nodes. Files are read whole, whatever their size.
-void load_callout_list() {
-    NetworkEntry* net = current_entry();
-    if (net == nullptr) return;
+Ending load_callout_list() {
+    NetworkEntry* net = current_network_entry();
+    if (net == nullptr) return kGoOn;
     net->callout.clear();
     net->callout_loaded = false;
 
     std::string path = dos_join(current_network.network_dir, "CALLOUT.NET");
     ReadFile f(path.c_str());
-    if (!f.is_open()) return;
+    if (!f.is_open()) return kGoOn;
     long length = f.length();
     if (length < 0) length = 0;
     const std::size_t wanted = static_cast<std::size_t>(length) + 512;
@@ -154,33 +149,35 @@ void load_callout_list() {
     } else {
         show_no_memory(INT32_MAX);  // more than a 32-bit count can ask for
     }
-    if (text == nullptr) end_program(1);
+    if (text == nullptr) return end_with(1);
     std::size_t got = f.read(text.get(), static_cast<std::size_t>(length));
 
     std::size_t count = parse_callout_text(text.get(), got, nullptr, 0);
-    size_list(net->callout, count);
+    if (!size_list(net->callout, count)) return end_with(1);
     parse_callout_text(text.get(), got, net->callout.data(), count);
     net->callout_loaded = true;
+    return kGoOn;
 }
 
-void load_contact_list() {
-    NetworkEntry* net = current_entry();
-    if (net == nullptr) return;
+Ending load_contact_list() {
+    NetworkEntry* net = current_network_entry();
+    if (net == nullptr) return kGoOn;
     net->contact.clear();
     net->contact_loaded = false;
 
     std::string path = dos_join(current_network.network_dir, "CONTACT.NET");
     ReadFile f(path.c_str());
-    if (!f.is_open()) return;
+    if (!f.is_open()) return kGoOn;
     long length = f.length();
     std::size_t count = length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize : 0;
-    size_list(net->contact, count);
+    if (!size_list(net->contact, count)) return end_with(1);
     std::size_t read = 0;
     while (read < count && f.read(net->contact[read].bytes, ContactRecord::kSize) == ContactRecord::kSize) {
         ++read;
     }
     net->contact.resize(read);  // a file cut short while it was read
     net->contact_loaded = true;
+    return kGoOn;
 }
 
 }  // namespace vane

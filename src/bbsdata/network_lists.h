@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bbsdata/byte_fields.h"
+#include "door/ending.h"
 
 namespace vane {
 
@@ -40,10 +41,10 @@ std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, Cal
 
 // Loads the current network's CALLOUT.NET or CONTACT.NET into its entry of
 // the network list, replacing what it held. A file that does not open
-// leaves the list unloaded, to be tried again; a memory shortage ends the
-// program with exit code 1.
-void load_callout_list();
-void load_contact_list();
+// leaves the list unloaded, to be tried again; a memory shortage is shown
+// and ends the program with exit code 1.
+Ending load_callout_list();
+Ending load_contact_list();
 
 // A block of `bytes` bytes, or nothing after "Not enough memory, needed %ld
 // bytes." has been shown between line ends.

@@ -7,18 +7,17 @@
 #include "door/door_session.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
-#include "platform/process.h"
 
 namespace vane {
 
 UserRecord user_record;
 
-void read_caller_record() {
+Ending read_caller_record() {
     std::string path = dos_join(door_session.data_directory, "USER.LST");
     ReadFile f(path.c_str());
     if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
-        end_program(0);
+        return end_with(0);
     }
     // The user number is taken as unsigned 16-bit, so the offset fits in
     // 32 bits. A short read fills what the file holds and leaves the rest
@@ -31,6 +30,7 @@ void read_caller_record() {
     std::memcpy(caller_colors.mono_table, user_record.mono_table(), sizeof caller_colors.mono_table);
     caller_colors.status_flags = user_record.status_flags();
     door_session.caller_record_loaded = true;
+    return kGoOn;
 }
 
 void reset_user_record() { user_record = {}; }

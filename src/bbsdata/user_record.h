@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bbsdata/byte_fields.h"
+#include "door/ending.h"
 
 namespace vane {
 
@@ -86,9 +87,9 @@ extern UserRecord user_record;
 // Loads the caller's record (user_number of the door session) from the
 // data directory's USER.LST into user_record, takes the caller's colour
 // tables for the colour slots and sets caller_record_loaded. A missing
-// USER.LST ends the program with exit code 0 after "%s not found.". A
-// record beyond the end of the file leaves user_record as it was.
-void read_caller_record();
+// USER.LST is shown as "%s not found." and ends the program with exit code
+// 0. A record beyond the end of the file leaves user_record as it was.
+Ending read_caller_record();
 
 void reset_user_record();
 

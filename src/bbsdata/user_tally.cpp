@@ -10,7 +10,6 @@
 #include "door/formatting.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
-#include "platform/process.h"
 
 namespace vane {
 
@@ -86,14 +85,14 @@ void insert_top_ten(TopTenTable& table, float value, const char* name) {
     table.places[p].value = value;
 }
 
-void tally_user_list(const RankingSwitches& switches) {
+Ending tally_user_list(const RankingSwitches& switches) {
     door_printf("%sGathering/Tabulating data...please standby...", ColorCode(6).text);
     clear_tables();
     std::string path = dos_join(door_session.data_directory, "USER.LST");
     ReadFile f(path.c_str());
     if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
-        end_program(0);
+        return end_with(0);
     }
 
     UserRecord block[kBlockRecords];
@@ -120,6 +119,7 @@ void tally_user_list(const RankingSwitches& switches) {
     }
     user_tally.tallied = true;
     door_println("%sdata tabulated", ColorCode(14).text);
+    return kGoOn;
 }
 
 void reset_user_tally() { user_tally = {}; }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "door/ending.h"
+
 namespace vane {
 
 // One top-ten table, places 0 (first) to 9 (tenth) in descending order of
@@ -59,9 +61,9 @@ void insert_top_ten(TopTenTable& table, float value, const char* name);
 // in one forward pass, record by record, until total_users (STATUS.DAT)
 // active users have been counted or the file ends; no user number lies
 // beyond 65,535. Shows the progress line "Gathering/Tabulating data..."
-// and "data tabulated". A missing USER.LST ends the program with exit code
-// 0 after "%s not found.". Sets user_tally.tallied.
-void tally_user_list(const RankingSwitches& switches);
+// and "data tabulated". A missing USER.LST is shown as "%s not found." and
+// ends the program with exit code 0. Sets user_tally.tallied.
+Ending tally_user_list(const RankingSwitches& switches);
 
 void reset_user_tally();
 

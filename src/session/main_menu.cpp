@@ -32,9 +32,10 @@ bool offer_bulletin_maintenance() { return door_session.is_sysop != 0 && program
 // The scan runs only with the switch on; it offers R while any slot is used.
 bool offer_news_and_bulletins() { return program_options.bulletins_enabled != 0 && scan_bulletins() == 1; }
 
-void read_news_and_bulletins() {
+Ending read_news_and_bulletins() {
     show_system_news(1, program_options.news_file);
     read_bulletins();
+    return kGoOn;
 }
 
 // Who the user tables rank, from VANE.CFG.
@@ -50,19 +51,33 @@ bool offer_past_30_days() { return program_options.menu_past30 != 0; }
 bool offer_todays_statistics() { return program_options.menu_today != 0; }
 bool offer_top_ten() { return program_options.menu_top_ten != 0; }
 bool offer_your_statistics() { return program_options.menu_yours != 0; }
-void todays_statistics() { show_todays_statistics(ranking_switches()); }
-void top_ten() { show_top_ten(ranking_switches()); }
+Ending todays_statistics() { return show_todays_statistics(ranking_switches()); }
+Ending top_ten() { return show_top_ten(ranking_switches()); }
+
+// The screens that never end the program, as menu items.
+Ending bulletin_maintenance_item() {
+    bulletin_maintenance();
+    return kGoOn;
+}
+Ending past_30_days() {
+    show_past_30_days();
+    return kGoOn;
+}
+Ending your_statistics() {
+    show_your_statistics();
+    return kGoOn;
+}
 
 }  // namespace
 
 const MenuItem menu_items[] = {
-    {'B', "%s[%sB%s]%sulletin Maintenance", offer_bulletin_maintenance, bulletin_maintenance},
+    {'B', "%s[%sB%s]%sulletin Maintenance", offer_bulletin_maintenance, bulletin_maintenance_item},
     {'N', "%s[%sN%s]%setwork Statistics", offer_network_statistics, show_network_statistics},
-    {'P', "%s[%sP%s]%sast 30 Day's Statistics", offer_past_30_days, show_past_30_days},
+    {'P', "%s[%sP%s]%sast 30 Day's Statistics", offer_past_30_days, past_30_days},
     {'R', "%s[%sR%s]%sead System News/Bulletins", offer_news_and_bulletins, read_news_and_bulletins},
     {'S', "%s[%sS%s]%statistics for Today", offer_todays_statistics, todays_statistics},
     {'T', "%s[%sT%s]%sop Ten Users Statistics", offer_top_ten, top_ten},
-    {'Y', "%s[%sY%s]%sour Statistics", offer_your_statistics, show_your_statistics},
+    {'Y', "%s[%sY%s]%sour Statistics", offer_your_statistics, your_statistics},
 };
 const std::size_t menu_item_count = std::size(menu_items);
 
@@ -83,7 +98,7 @@ void print_menu_item(const MenuItem& item) {
     door_println("%s", line.c_str());
 }
 
-void run_main_menu(const MenuItem* items, std::size_t count) {
+Ending run_main_menu(const MenuItem* items, std::size_t count) {
     clear_screen();
     char choice = '?';
     std::string letters;
@@ -116,13 +131,14 @@ void run_main_menu(const MenuItem* items, std::size_t count) {
         if (choice != 'Q' && choice != '?' && choice != 0) {
             for (std::size_t i = 0; i < count; ++i) {
                 if (items[i].key == choice) {
-                    items[i].run();
+                    if (Ending e = items[i].run()) return e;
                     break;
                 }
             }
         }
         if (choice == 'Q' || door_session.session_ended) break;
     }
+    return kGoOn;
 }
 
 void closing_screen(const char* title) {
@@ -134,10 +150,12 @@ void closing_screen(const char* title) {
     pause_prompt();
 }
 
-void information_screens() {
-    if (ask_question("Would you care to view any of the extended information screens? "))
-        run_main_menu(menu_items, menu_item_count);
+Ending information_screens() {
+    if (ask_question("Would you care to view any of the extended information screens? ")) {
+        if (Ending e = run_main_menu(menu_items, menu_item_count)) return e;
+    }
     closing_screen(program_title);
+    return kGoOn;
 }
 
 }  // namespace vane

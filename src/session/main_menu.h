@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "door/ending.h"
+
 namespace vane {
 
 struct MenuItem {
@@ -19,8 +21,8 @@ struct MenuItem {
     const char* line_format;
     // Whether the item is offered; tested each time the menu is drawn.
     bool (*offered)();
-    // The item's screen.
-    void (*run)();
+    // The item's screen; an ending it hands back ends the menu.
+    Ending (*run)();
 };
 
 // The items in the order in which they are tested and shown.
@@ -28,10 +30,11 @@ extern const MenuItem menu_items[];
 extern const std::size_t menu_item_count;
 
 // The question, the menu loop on a yes, and the closing screen.
-void information_screens();
+Ending information_screens();
 
-// The menu loop over `items` until Q or the end of the session.
-void run_main_menu(const MenuItem* items, std::size_t count);
+// The menu loop over `items` until Q, the end of the session, or an item
+// that ends the program.
+Ending run_main_menu(const MenuItem* items, std::size_t count);
 
 // "Thank you for using <title>." between two pause prompts.
 void closing_screen(const char* title);

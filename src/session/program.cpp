@@ -91,11 +91,13 @@ int run_program(int argc, char** argv) {
     // STAGES: options, host files, caller record, greeting, start-up report,
     // information screens.
     read_options(kOptionsFile);
-    load_bbs_files();
-    read_caller_record();
+    // A step that hands back an ending ends the program here, the one place
+    // it is ended early.
+    if (Ending e = load_bbs_files()) end_program(e.code);
+    if (Ending e = read_caller_record()) end_program(e.code);
     greet_caller();
     if (program_options.bulletins_enabled != 0) startup_report(program_options.news_file);
-    information_screens();
+    if (Ending e = information_screens()) end_program(e.code);
     returning_line();
     platform.console->finish();
     return 0;

@@ -14,11 +14,6 @@ namespace vane {
 
 namespace {
 
-NetworkEntry* current_entry() {
-    if (current_network.index < 0 || current_network.index >= network_list.count) return nullptr;
-    return &network_list.entries[static_cast<std::size_t>(current_network.index)];
-}
-
 // The CALLOUT entry of `node` in `net`; the last one when several match.
 // Returns false when the node is not in CALLOUT.NET.
 bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* index) {
@@ -32,12 +27,15 @@ bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* inde
     return found;
 }
 
-// Writes the rows of the current network's nodes with mail pending;
-// returns whether any was written.
-bool show_pending_rows(NetworkEntry& net, bool several) {
-    if (!net.callout_loaded) load_callout_list();
-    if (!net.contact_loaded) load_contact_list();
-    bool wrote = false;
+// Writes the rows of the current network's nodes with mail pending; sets
+// `wrote` when any was written.
+Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
+    if (!net.callout_loaded) {
+        if (Ending e = load_callout_list()) return e;
+    }
+    if (!net.contact_loaded) {
+        if (Ending e = load_contact_list()) return e;
+    }
     for (const ContactRecord& contact : net.contact) {
         if (contact.bytes_pending() == 0) continue;
         std::size_t index = 0;
@@ -62,7 +60,7 @@ bool show_pending_rows(NetworkEntry& net, bool several) {
         }
         wrote = true;
     }
-    return wrote;
+    return kGoOn;
 }
 
 // Writes the size of the current network's DEAD.NET when it exists;
@@ -110,15 +108,15 @@ bool callable_at(const CalloutEntry& entry, int weekday, int hour, int minute) {
 }
 
 bool callable_now(std::size_t index) {
-    const NetworkEntry* net = current_entry();
+    const NetworkEntry* net = current_network_entry();
     if (net == nullptr || index >= net->callout.size()) return false;
     LocalTime now = local_now();
     return callable_at(net->callout[index], now.weekday, now.hour, now.minute);
 }
 
-void show_network_table() {
+Ending show_network_table() {
     const std::int16_t count = network_list.count;
-    if (count == 1 && network_list.entries[0].network_node == 0) return;
+    if (count == 1 && network_list.entries[0].network_node == 0) return kGoOn;
     const bool several = count > 1;
 
     new_line();
@@ -136,7 +134,8 @@ void show_network_table() {
     for (std::int16_t i = 0; i < count; ++i) {
         select_network(i);
         if (current_network.network_node == 0) continue;
-        if (show_pending_rows(network_list.entries[static_cast<std::size_t>(i)], several)) wrote = true;
+        if (Ending e = show_pending_rows(network_list.entries[static_cast<std::size_t>(i)], several, wrote))
+            return e;
     }
     for (std::int16_t i = 0; i < count; ++i) {
         select_network(i);
@@ -145,9 +144,10 @@ void show_network_table() {
     }
     if (!wrote) door_printf("--NONE--");
     new_line();
+    return kGoOn;
 }
 
-void show_network_statistics() {
+Ending show_network_statistics() {
     sysop_log("   \x03"
               "1VANE\x03"
               "2: \x03"
@@ -165,7 +165,7 @@ void show_network_statistics() {
                      static_cast<unsigned>(bbs_status.net_version()));
     }
     new_line();
-    show_network_table();
+    return show_network_table();
 }
 
 }  // namespace vane

@@ -9,12 +9,13 @@
 namespace vane {
 
 // The whole screen (main-menu choice N). Selects each network in turn, so
-// afterwards the current network is the last one of the list.
-void show_network_statistics();
+// afterwards the current network is the last one of the list. A memory
+// shortage while a network's lists are loaded ends the program.
+Ending show_network_statistics();
 
 // The table of nodes with mail pending and the DEAD.NET lines, for every
 // network whose node number is not 0.
-void show_network_table();
+Ending show_network_table();
 
 // Whether entry `index` of the current network's CALLOUT list may be called
 // at the present local day and time. False for an index outside the list.

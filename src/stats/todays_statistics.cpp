@@ -24,8 +24,10 @@ void window_line(const char* label, std::uint16_t start, std::uint16_t end) {
 
 }  // namespace
 
-void show_todays_statistics(const RankingSwitches& switches) {
-    if (!user_tally.tallied) tally_user_list(switches);
+Ending show_todays_statistics(const RankingSwitches& switches) {
+    if (!user_tally.tallied) {
+        if (Ending e = tally_user_list(switches)) return e;
+    }
     sysop_log("   \x03"
               "1VANE\x03"
               "2: \x03"
@@ -78,6 +80,7 @@ void show_todays_statistics(const RankingSwitches& switches) {
     if (c.net_only_end() != 0) window_line("Net Only Between", c.net_only_start(), c.net_only_end());
     if (c.chat_end() != 0) window_line("Chat Between    ", c.chat_start(), c.chat_end());
     new_line();
+    return kGoOn;
 }
 
 }  // namespace vane

@@ -11,7 +11,8 @@ double day_percent_active(unsigned active_minutes);
 
 // Tallies the user list first when this run has not done so yet (with
 // `switches`), notes the visit in the sysop log and writes the figures of
-// STATUS.DAT, CONFIG.DAT and the tally. Returns without a pause.
-void show_todays_statistics(const RankingSwitches& switches);
+// STATUS.DAT, CONFIG.DAT and the tally. Returns without a pause, or the
+// ending of a tally that could not read USER.LST.
+Ending show_todays_statistics(const RankingSwitches& switches);
 
 }  // namespace vane

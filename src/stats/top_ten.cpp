@@ -32,8 +32,10 @@ void pair_title(PairTitle pair) {
 
 }  // namespace
 
-void show_top_ten(const RankingSwitches& switches) {
-    if (!user_tally.tallied) tally_user_list(switches);
+Ending show_top_ten(const RankingSwitches& switches) {
+    if (!user_tally.tallied) {
+        if (Ending e = tally_user_list(switches)) return e;
+    }
     sysop_log("   \x03"
               "1VANE\x03"
               "2: \x03"
@@ -74,6 +76,7 @@ void show_top_ten(const RankingSwitches& switches) {
         new_line();
         new_line();
     }
+    return kGoOn;
 }
 
 }  // namespace vane

@@ -120,7 +120,7 @@ TEST_F(BbsFilesTest, ShortFilesReadAsZerosBeyondTheirEnd) {
     put_le16(status.bytes, 102, 0);
     dir.write("CONFIG.DAT", test::config_image(config).substr(0, 1000));
     dir.write("data/STATUS.DAT", test::status_image(status).substr(0, 80));
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     EXPECT_STREQ(bbs_config.system_name().text, "Short Board");
     EXPECT_EQ(bbs_config.registration_number(), 0u);
     EXPECT_EQ(bbs_status.total_users(), 12);
@@ -130,16 +130,19 @@ TEST_F(BbsFilesTest, ShortFilesReadAsZerosBeyondTheirEnd) {
 }
 
 TEST_F(BbsFilesTest, MissingConfigOrStatusEndsTheProgram) {
-    EXPECT_PROGRAM_ENDS(fake, load_bbs_files(), 0, "^CONFIG.DAT not found!  Program Aborted!\r\n$");
+    EXPECT_EQ(load_bbs_files().code, 0);
+    EXPECT_EQ(fake.console.take_output(), "CONFIG.DAT not found!  Program Aborted!\r\n");
     dir.write("CONFIG.DAT", test::config_image(config));
-    EXPECT_PROGRAM_ENDS(fake, load_bbs_files(), 0, "^data/STATUS.DAT not found!  Program Aborted!\r\n$");
+    EXPECT_EQ(load_bbs_files().code, 0);
+    EXPECT_EQ(fake.console.take_output(), "data/STATUS.DAT not found!  Program Aborted!\r\n");
+    EXPECT_EQ(network_list.count, 0);
 }
 
 TEST_F(BbsFilesTest, NoNetworksWhenTheHostRunsNone) {
     put_le16(status.bytes, 102, 0);
     write_files();
     dir.write("netdata/NETWORKS.DAT", network_record("TestNet", "testnet/", 7));
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     EXPECT_EQ(network_list.count, 0);
     EXPECT_EQ(current_network.network_node, 0);
     EXPECT_EQ(current_network.index, -1);
@@ -151,7 +154,7 @@ TEST_F(BbsFilesTest, NetworkListFromTheFile) {
                        std::string(50, 'z');
     write_files();
     dir.write("netdata/NETWORKS.DAT", file);
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     ASSERT_EQ(network_list.count, 2);
     // The name is cut at its first space.
     EXPECT_STREQ(network_list.entries[0].network_name, "Fido");
@@ -172,7 +175,7 @@ TEST_F(BbsFilesTest, NamesAndDirectoriesWithoutNulStayInTheirRoom) {
     put_le16(r, 86, 9);
     write_files();
     dir.write("netdata/NETWORKS.DAT", test::as_bytes(r, sizeof r));
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     ASSERT_EQ(network_list.count, 1);
     EXPECT_EQ(std::string(network_list.entries[0].network_name), std::string(16, 'N'));
     EXPECT_EQ(std::string(network_list.entries[0].network_dir), std::string(69, 'N'));
@@ -186,7 +189,7 @@ TEST_F(BbsFilesTest, DefaultNetworkWhenTheFileHoldsNoEntry) {
         write_files();
         std::remove("netdata/NETWORKS.DAT");
         if (content != nullptr) dir.write("netdata/NETWORKS.DAT", content);
-        load_bbs_files();
+        EXPECT_FALSE(load_bbs_files());
         ASSERT_EQ(network_list.count, 1);
         EXPECT_STREQ(network_list.entries[0].network_name, "WWIVnet");
         EXPECT_STREQ(network_list.entries[0].network_dir, "netdata/");
@@ -203,7 +206,7 @@ TEST_F(BbsFilesTest, TheHostsLinuxLayout) {
     dir.write("config.dat", test::config_image(config));
     dir.write("data/status.dat", test::status_image(status));
     dir.write("data/networks.dat", network_record("TestNet", "testnet", 1));
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     ASSERT_EQ(network_list.count, 1);
     EXPECT_STREQ(current_network.network_name, "TestNet");
     EXPECT_STREQ(current_network.network_dir, "testnet");
@@ -216,7 +219,7 @@ TEST_F(BbsFilesTest, EveryEntryOfALongListIsUsed) {
                                static_cast<std::uint16_t>(i + 1));
     write_files();
     dir.write("netdata/NETWORKS.DAT", file);
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     ASSERT_EQ(network_list.count, 300);
     select_network(299);
     EXPECT_STREQ(current_network.network_name, "Net299");
@@ -229,7 +232,7 @@ TEST_F(BbsFilesTest, EveryEntryOfALongListIsUsed) {
     for (int i = 0; i < kMaxNetworks + 5; ++i) file += network_record("N", "n/", static_cast<std::uint16_t>(i));
     reset_bbsdata_state();
     dir.write("netdata/NETWORKS.DAT", file);
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     ASSERT_EQ(network_list.count, kMaxNetworks);
     EXPECT_EQ(network_list.entries[kMaxNetworks - 1].network_node, kMaxNetworks - 1);
 }
@@ -237,7 +240,7 @@ TEST_F(BbsFilesTest, EveryEntryOfALongListIsUsed) {
 TEST_F(BbsFilesTest, SelectingOutsideTheListChangesNothing) {
     write_files();
     dir.write("netdata/NETWORKS.DAT", network_record("A", "a/", 1) + network_record("B", "b/", 2));
-    load_bbs_files();
+    EXPECT_FALSE(load_bbs_files());
     select_network(1);
     for (std::int16_t index : {-1, 2, 32767, -32768}) {
         SCOPED_TRACE(index);
@@ -288,7 +291,7 @@ TEST_F(BbsFilesTest, ShortMemoryIsReported) {
     EXPECT_PROGRAM_ENDS(fake,
                         {
                             limit_address_space(1 << 20);
-                            load_bbs_files();
+                            (void)load_bbs_files();
                             std::exit(network_list.count == 0 && current_network.network_node == 0 ? 4 : 5);
                         },
                         4, "^Insufficient memory \\(3276700 bytes\\) for networks.dat.\r\n$");

@@ -162,8 +162,8 @@ protected:
 };
 
 TEST_F(NetworkListsTest, MissingFilesStayUnloadedAndAreTriedAgain) {
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     EXPECT_FALSE(entry().callout_loaded);
     EXPECT_FALSE(entry().contact_loaded);
     EXPECT_EQ(fake.console.output, "");
@@ -171,8 +171,8 @@ TEST_F(NetworkListsTest, MissingFilesStayUnloadedAndAreTriedAgain) {
     // The host writes its names in lower case on Linux.
     dir.write("net/callout.net", "@10 (1)5\r\n");
     dir.write("net/contact.net", contact(10, 1000, 77));
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     ASSERT_TRUE(entry().callout_loaded);
     ASSERT_EQ(entry().callout.size(), 1u);
     EXPECT_EQ(entry().callout[0].callout_node, 10);
@@ -188,8 +188,8 @@ TEST_F(NetworkListsTest, ReadOnlyFilesLoad) {
     dir.write("net/CONTACT.NET", contact(1, 5, 6) + contact(2, 7, 8));
     ::chmod((dir.path() + "/net/CALLOUT.NET").c_str(), 0444);
     ::chmod((dir.path() + "/net/CONTACT.NET").c_str(), 0444);
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     EXPECT_EQ(entry().callout.size(), 2u);
     EXPECT_EQ(entry().contact.size(), 2u);
     EXPECT_EQ(dir.read("net/CALLOUT.NET"), "@1\r\n@2 -\r\n");
@@ -197,7 +197,7 @@ TEST_F(NetworkListsTest, ReadOnlyFilesLoad) {
 
 TEST_F(NetworkListsTest, ContactRecordFieldsAndTrailingBytes) {
     dir.write("net/CONTACT.NET", contact(0xFFFE, -1, 100) + contact(300, 0x7FFFFFFF, -2) + "0123456789");
-    load_contact_list();
+    EXPECT_FALSE(load_contact_list());
     ASSERT_EQ(entry().contact.size(), 2u);
     const ContactRecord& a = entry().contact[0];
     EXPECT_EQ(a.contact_node(), -2);
@@ -217,8 +217,8 @@ TEST_F(NetworkListsTest, FilesOf64KiBAndMoreAreReadWhole) {
     ASSERT_GT(contacts.size(), 65536u);
     dir.write("net/CALLOUT.NET", callout);
     dir.write("net/CONTACT.NET", contacts);
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     ASSERT_EQ(entry().callout.size(), 2u);
     EXPECT_EQ(entry().callout[1].callout_node, 77);
     EXPECT_EQ(entry().callout[1].window_end, 3);
@@ -230,12 +230,12 @@ TEST_F(NetworkListsTest, FilesOf64KiBAndMoreAreReadWhole) {
 TEST_F(NetworkListsTest, LoadingAgainReplacesTheList) {
     dir.write("net/CALLOUT.NET", "@1 @2 @3");
     dir.write("net/CONTACT.NET", contact(1, 1, 1) + contact(2, 2, 2));
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     dir.write("net/CALLOUT.NET", "@9");
     dir.write("net/CONTACT.NET", contact(9, 9, 9));
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     ASSERT_EQ(entry().callout.size(), 1u);
     EXPECT_EQ(entry().callout[0].callout_node, 9);
     ASSERT_EQ(entry().contact.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(NetworkListsTest, LoadingAgainReplacesTheList) {
 
     // A file that has gone leaves the list empty and unloaded.
     std::remove((dir.path() + "/net/CALLOUT.NET").c_str());
-    load_callout_list();
+    EXPECT_FALSE(load_callout_list());
     EXPECT_FALSE(entry().callout_loaded);
     EXPECT_TRUE(entry().callout.empty());
 }
@@ -251,8 +251,8 @@ TEST_F(NetworkListsTest, LoadingAgainReplacesTheList) {
 TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
     dir.write("net/CALLOUT.NET", "");
     dir.write("net/CONTACT.NET", "short");
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     EXPECT_TRUE(entry().callout_loaded);
     EXPECT_TRUE(entry().callout.empty());
     EXPECT_TRUE(entry().contact_loaded);
@@ -261,8 +261,8 @@ TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
 
 TEST_F(NetworkListsTest, NoSelectionLoadsNothing) {
     reset_bbsdata_state();
-    load_callout_list();
-    load_contact_list();
+    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_contact_list());
     EXPECT_EQ(fake.console.output, "");
 }
 

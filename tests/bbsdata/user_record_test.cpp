@@ -10,7 +10,6 @@
 #include "door/door_state.h"
 #include "door/output.h"
 #include "tests/bbsdata/support/host_files.h"
-#include "tests/bbsdata/support/program_exit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/record_fields.h"
@@ -139,7 +138,7 @@ TEST_F(UserRecordTest, LoadsTheCallersRecordAndColours) {
                        test::as_bytes(test::user("SECOND").bytes, 1024);
     dir.write("data/USER.LST", file);
     door_session.user_number = 1;
-    read_caller_record();
+    EXPECT_FALSE(read_caller_record());
     EXPECT_TRUE(door_session.caller_record_loaded);
     EXPECT_EQ(std::memcmp(user_record.bytes, one.bytes, 1024), 0);
     EXPECT_STREQ(user_record.handle().text, "FIRST");
@@ -155,7 +154,7 @@ TEST_F(UserRecordTest, WithoutTheColourBitTheMonoTableIsUsed) {
     put_le16(one.bytes, 800, 0xFFFD);
     dir.write("data/USER.LST", test::user_list({one}));
     door_session.user_number = 1;
-    read_caller_record();
+    EXPECT_FALSE(read_caller_record());
     fake.console.take_output();
     set_color(1);
     EXPECT_EQ(fake.console.take_output(), "\x1b[0;1;31;40m");
@@ -178,7 +177,7 @@ TEST_F(UserRecordTest, RecordsBeyondTheEndLeaveTheRecordAsItWas) {
         reset_bbsdata_state();
         copy_text(door_session.data_directory, "data/", 80);
         door_session.user_number = k.number;
-        read_caller_record();
+        EXPECT_FALSE(read_caller_record());
         EXPECT_TRUE(door_session.caller_record_loaded);
         EXPECT_STREQ(user_record.handle().text, k.handle);
         for (std::uint8_t b : user_record.bytes) ASSERT_EQ(b, 0);
@@ -191,7 +190,7 @@ TEST_F(UserRecordTest, ARecordCutShortKeepsWhatFollowsAsBefore) {
     dir.write("data/USER.LST", test::user_list({one}).substr(0, 1024 + 700));
     std::memset(user_record.bytes, 0x55, sizeof user_record.bytes);
     door_session.user_number = 1;
-    read_caller_record();
+    EXPECT_FALSE(read_caller_record());
     EXPECT_STREQ(user_record.handle().text, "CUT SHORT");
     EXPECT_EQ(user_record.posts(), 12);
     EXPECT_EQ(user_record.bytes[700], 0x55);
@@ -201,7 +200,9 @@ TEST_F(UserRecordTest, ARecordCutShortKeepsWhatFollowsAsBefore) {
 TEST_F(UserRecordTest, MissingUserListEndsTheProgram) {
     door_session.user_number = 1;
     door_session.ansi = 0;
-    EXPECT_PROGRAM_ENDS(fake, read_caller_record(), 0, "^data/USER.LST not found.\r\n$");
+    EXPECT_EQ(read_caller_record().code, 0);
+    EXPECT_EQ(fake.console.output, "data/USER.LST not found.\r\n");
+    EXPECT_FALSE(door_session.caller_record_loaded);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "tests/bbsdata/support/host_files.h"
-#include "tests/bbsdata/support/program_exit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,7 +38,7 @@ protected:
     void tally_file(int total, RankingSwitches switches = {true, true}) {
         reset_user_tally();
         put_le16(bbs_status.bytes, 71, static_cast<std::uint16_t>(total));
-        tally_user_list(switches);
+        EXPECT_FALSE(tally_user_list(switches));
     }
     static std::string name(int table, int place) { return user_tally.top_tables[table].places[place].name; }
     static float value(int table, int place) { return user_tally.top_tables[table].places[place].value; }
@@ -263,8 +262,9 @@ TEST_F(TallyTest, InsertShiftsTheRestDown) {
 
 TEST_F(TallyTest, MissingUserListEndsTheProgram) {
     put_le16(bbs_status.bytes, 71, 3);
-    EXPECT_PROGRAM_ENDS(fake, tally_user_list({}), 0,
-                        "^Gathering/Tabulating data...please standby...data/USER.LST not found.\r\n$");
+    EXPECT_EQ(tally_user_list({}).code, 0);
+    EXPECT_EQ(fake.console.output, "Gathering/Tabulating data...please standby...data/USER.LST not found.\r\n");
+    EXPECT_FALSE(user_tally.tallied);
 }
 
 }  // namespace

@@ -21,17 +21,28 @@ namespace {
 // Items of a test menu: whether each is offered, and how often it ran.
 bool offered[3];
 int runs[3];
+// The ending the B screen hands back.
+Ending b_ending = kGoOn;
 
 bool offer_b() { return offered[0]; }
 bool offer_s() { return offered[1]; }
 bool offer_y() { return offered[2]; }
-void run_b() { ++runs[0]; door_println("bulletin screen"); }
-void run_s() { ++runs[1]; door_println("today screen"); }
+Ending run_b() {
+    ++runs[0];
+    door_println("bulletin screen");
+    return b_ending;
+}
+Ending run_s() {
+    ++runs[1];
+    door_println("today screen");
+    return kGoOn;
+}
 // Running Y makes S available from the next drawing on.
-void run_y() {
+Ending run_y() {
     ++runs[2];
     offered[1] = true;
     door_println("your screen");
+    return kGoOn;
 }
 
 const MenuItem kTestItems[] = {
@@ -54,6 +65,7 @@ protected:
             offered[i] = false;
             runs[i] = 0;
         }
+        b_ending = kGoOn;
         door_session.ansi = 0;
         door_session.screen_width = 80;
         door_session.screen_lines = 24;
@@ -62,7 +74,7 @@ protected:
         door_session.logon_time = now.hour * 3600 + now.minute * 60 + now.second;
         std::strcpy(program_title, "VANE v3.00");
     }
-    void run_test_menu() { run_main_menu(kTestItems, std::size(kTestItems)); }
+    void run_test_menu() { EXPECT_FALSE(run_main_menu(kTestItems, std::size(kTestItems))); }
 
     test::FakePlatform fake;
     test::TempDir dir;
@@ -81,6 +93,18 @@ TEST_F(MainMenuTest, DrawsTheOfferedItemsAndThePrompt) {
               "[01:00:00] Which option [B,Y,Q]: Q\r\n"
               "\r\n");
     EXPECT_EQ(runs[0] + runs[1] + runs[2], 0);
+}
+
+TEST_F(MainMenuTest, AnItemThatEndsTheProgramEndsTheMenuAtOnce) {
+    offered[0] = offered[2] = true;
+    b_ending = end_with(1);
+    fake.console.type("byq");
+    Ending e = run_main_menu(kTestItems, std::size(kTestItems));
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(runs[0], 1);
+    EXPECT_EQ(runs[2], 0);
+    const std::string out = fake.console.take_output();
+    EXPECT_EQ(out.substr(out.size() - std::strlen("bulletin screen\r\n")), "bulletin screen\r\n");
 }
 
 TEST_F(MainMenuTest, NothingOfferedLeavesOnlyQ) {
@@ -185,7 +209,7 @@ TEST_F(MainMenuTest, WithEverySwitchOffTheMenuOffersOnlyQ) {
     door_session.is_sysop = 1;
     door_session.security_level = 255;
     fake.console.type("y?q  ");
-    information_screens();
+    EXPECT_FALSE(information_screens());
     const std::string out = fake.console.take_output();
     EXPECT_EQ(count_of(out, "Which option [Q]: "), 2u);
     EXPECT_EQ(out.find("]ulletin"), std::string::npos);
@@ -198,12 +222,12 @@ TEST_F(MainMenuTest, TheQuestionAndTheClosing) {
     for (const char* answer : {"n", "\r"}) {
         SCOPED_TRACE(answer);
         fake.console.type(std::string(answer) + "  ");
-        information_screens();
+        EXPECT_FALSE(information_screens());
         EXPECT_EQ(fake.console.take_output(),
                   "Would you care to view any of the extended information screens? No\r\n" + closing);
     }
     fake.console.type("yq  ");
-    information_screens();
+    EXPECT_FALSE(information_screens());
     const std::string out = fake.console.take_output();
     EXPECT_EQ(out.substr(0, 69), "Would you care to view any of the extended information screens? Yes\r\n");
     EXPECT_NE(out.find("Which option [Q]: Q\r\n\r\n" + closing), std::string::npos) << out;
@@ -219,7 +243,7 @@ TEST_F(MainMenuTest, TheQuestionAndTheClosing) {
 TEST_F(MainMenuTest, AnEndedSessionGoesStraightThrough) {
     end_session();
     fake.console.type("yq");
-    information_screens();
+    EXPECT_FALSE(information_screens());
     EXPECT_EQ(fake.console.output, "");
 }
 

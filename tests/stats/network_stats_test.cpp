@@ -148,7 +148,7 @@ TEST_F(NetworkScreenTest, SeveralNetworks) {
     dir.write("NET2/CONTACT.NET", contact(7, now - 5, now - 5, now - 5, 500));
     dir.write("NET2/DEAD.NET", "dead");
 
-    show_network_statistics();
+    EXPECT_FALSE(show_network_statistics());
     EXPECT_EQ(fake.console.output,
               lines({"",
                      "  -[ Test BBS Network Statistics for 06/08/24 ]-",
@@ -177,7 +177,7 @@ TEST_F(NetworkScreenTest, OneNetworkWithColours) {
     dir.write("net/contact.net", contact(1, now - 3600, 0, now - 60, 1234) + contact(9, now - 1, now - 1, now - 1, 7));
     dir.write("net/dead.net", std::string(512, 'x'));
 
-    show_network_table();
+    EXPECT_FALSE(show_network_table());
     const std::string end = "\x1b[0;37;40m\r\x1b[0;37;40m\n";
     const std::string cyan = "\x1b[0;36;40m";
     EXPECT_EQ(fake.console.output,
@@ -213,7 +213,7 @@ TEST_F(NetworkScreenTest, NothingPendingShowsNone) {
         reset_bbsdata_state();
         fake.console.output.clear();
         set_networks(c.nets);
-        show_network_table();
+        EXPECT_FALSE(show_network_table());
         EXPECT_EQ(fake.console.output, c.heading + "--NONE--\r\n");
     }
 }
@@ -221,7 +221,7 @@ TEST_F(NetworkScreenTest, NothingPendingShowsNone) {
 TEST_F(NetworkScreenTest, OnlyNetworkWithNodeZero) {
     set_networks({{"WWIVnet", "NET1/", 0}});
     dir.write("NET1/DEAD.NET", "dead");
-    show_network_statistics();
+    EXPECT_FALSE(show_network_statistics());
     EXPECT_EQ(fake.console.output, lines({"", "  -[ Test BBS Network Statistics for 06/08/24 ]-", "",
                                           "WWIVnet Node        : @0 (NET38)", ""}));
 }
@@ -233,7 +233,7 @@ TEST_F(NetworkScreenTest, ListsLoadOnceDeadMailIsLookedAtAnew) {
     // NET2's CALLOUT.NET is missing on the first visit.
     dir.write("NET2/CONTACT.NET", contact(8, now - 60, now - 60, now - 60, 200));
     dir.write("NET1/DEAD.NET", "12345");
-    show_network_table();
+    EXPECT_FALSE(show_network_table());
     std::string first = fake.console.take_output();
     EXPECT_NE(first.find("* WWIVnet        1      100   0 days  0:01:00"), std::string::npos) << first;
     EXPECT_EQ(first.find("TestNet"), std::string::npos) << first;
@@ -247,7 +247,7 @@ TEST_F(NetworkScreenTest, ListsLoadOnceDeadMailIsLookedAtAnew) {
     dir.write("NET1/DEAD.NET", "1234567");
     dir.write("NET2/DEAD.NET", "");
     fake.clock.advance_ms(60 * 1000);
-    show_network_table();
+    EXPECT_FALSE(show_network_table());
     std::string second = fake.console.take_output();
     EXPECT_NE(second.find("* WWIVnet        1      100   0 days  0:02:00"), std::string::npos) << second;
     EXPECT_NE(second.find("* TestNet        8      200   0 days  0:02:00"), std::string::npos) << second;
@@ -258,7 +258,7 @@ TEST_F(NetworkScreenTest, ListsLoadOnceDeadMailIsLookedAtAnew) {
 TEST_F(NetworkScreenTest, CallableNowFollowsTheClock) {
     set_networks({{"WWIVnet", "NET1/", 1}});
     dir.write("NET1/CALLOUT.NET", "@1234 (22)7\r\n@1234 - (22)7\r\n");
-    load_callout_list();
+    EXPECT_FALSE(load_callout_list());
     ASSERT_EQ(network_list.entries[0].callout.size(), 2u);
     struct Case {
         int day;  // of June 2024: the 4th is a Tuesday

@@ -9,7 +9,6 @@
 
 #include "bbsdata/user_tally.h"
 #include "tests/bbsdata/support/host_files.h"
-#include "tests/bbsdata/support/program_exit.h"
 #include "tests/stats/support/screen_fixture.h"
 #include "tests/support/record_fields.h"
 
@@ -49,7 +48,7 @@ protected:
 };
 
 TEST_F(TodayTest, TheWholeScreen) {
-    show_todays_statistics({});
+    EXPECT_FALSE(show_todays_statistics({}));
     std::vector<std::string> expected = {
         "Gathering/Tabulating data...please standby...data tabulated",
         "",
@@ -82,7 +81,7 @@ TEST_F(TodayTest, ColoursOfLabelsValuesAndNone) {
     door_session.ansi = 1;
     user_tally.tallied = true;
     put_le32(bbs_config.bytes, 5370, 0);
-    show_todays_statistics({});
+    EXPECT_FALSE(show_todays_statistics({}));
     std::string out = fake.console.take_output();
     EXPECT_NE(out.find("\x1b[0;1;37;44m-[ Night Owl BBS Statistics for 12/22/26 ]-"), std::string::npos);
     EXPECT_NE(out.find("\x1b[0;1;32;40mWWIV Reg. Number:\x1b[0;5;31;40m NONE"), std::string::npos);
@@ -119,7 +118,7 @@ TEST_F(TodayTest, ValuesAsStored) {
             put_le16(bytes, k.offset, static_cast<std::uint16_t>(k.value));
         else
             put_le32(bytes, k.offset, k.value);
-        show_todays_statistics({});
+        EXPECT_FALSE(show_todays_statistics({}));
         std::vector<std::string> shown = lines();
         EXPECT_NE(std::find(shown.begin(), shown.end(), k.line), shown.end());
         bbs_config = saved_config;
@@ -154,7 +153,7 @@ TEST_F(TodayTest, TimeWindowsOnlyWhenSet) {
         put_le16(bbs_config.bytes, 4704, k.net_end);
         put_le16(bbs_config.bytes, 982, k.chat_start);
         put_le16(bbs_config.bytes, 984, k.chat_end);
-        show_todays_statistics({});
+        EXPECT_FALSE(show_todays_statistics({}));
         std::vector<std::string> shown = lines();
         // The lines after "Max. User Slots", then the closing blank line.
         auto at = std::find(shown.begin(), shown.end(), "Max. User Slots : 250");
@@ -171,17 +170,17 @@ TEST_F(TodayTest, AverageAgeWithNoUsersIsZero) {
     user_tally.tallied = true;
     user_tally.age_sum = 90;
     put_le16(bbs_status.bytes, 71, 0);
-    show_todays_statistics({});
+    EXPECT_FALSE(show_todays_statistics({}));
     std::vector<std::string> shown = lines();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Average User Age: 0"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Total Users     : 0"), shown.end());
 }
 
 TEST_F(TodayTest, TheTallyRunsOncePerRun) {
-    show_todays_statistics({});
+    EXPECT_FALSE(show_todays_statistics({}));
     lines();
     std::remove("data/USER.LST");
-    show_todays_statistics({});
+    EXPECT_FALSE(show_todays_statistics({}));
     std::vector<std::string> shown = lines();
     EXPECT_EQ(shown[1], "  -[ Night Owl BBS Statistics for 12/22/26 ]-");
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Male Users      : 2"), shown.end());
@@ -190,7 +189,11 @@ TEST_F(TodayTest, TheTallyRunsOncePerRun) {
 
 TEST_F(TodayTest, AMissingUserListEndsTheProgram) {
     std::remove("data/USER.LST");
-    EXPECT_PROGRAM_ENDS(fake, show_todays_statistics({}), 0, "standby...data/USER.LST not found.\r\n$");
+    EXPECT_EQ(show_todays_statistics({}).code, 0);
+    const std::string& out = fake.console.output;
+    const std::string tail = "standby...data/USER.LST not found.\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);  // nothing of the screen follows
 }
 
 TEST(DayPercent, OfADayOf1440Minutes) {

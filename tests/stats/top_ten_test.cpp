@@ -52,7 +52,7 @@ protected:
 
 TEST_F(TopTenTest, FourPairsInColumns) {
     script_pauses(4);
-    show_top_ten({true, true});
+    EXPECT_FALSE(show_top_ten({true, true}));
     std::vector<std::string> shown = lines();
     std::vector<std::string> expected = {"Gathering/Tabulating data...please standby...data tabulated"};
     auto pair = [&](const std::string& title, const std::vector<std::string>& rows) {
@@ -91,7 +91,7 @@ TEST_F(TopTenTest, ExclusionLinesFollowTheSwitches) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.lines.size());
         script_pauses(4);
-        show_top_ten(k.switches);
+        EXPECT_FALSE(show_top_ten(k.switches));
         std::vector<std::string> shown = lines();
         std::vector<std::string> head(shown.begin(), shown.begin() + static_cast<long>(k.lines.size()));
         EXPECT_EQ(head, k.lines);
@@ -103,7 +103,7 @@ TEST_F(TopTenTest, ColoursOfTheRows) {
     door_session.ansi = 1;
     door_session.caller_record_loaded = false;
     script_pauses(4);
-    show_top_ten({false, true});
+    EXPECT_FALSE(show_top_ten({false, true}));
     std::string out = fake.console.take_output();
     EXPECT_NE(out.find("\x1b[0;1;31;40mSysop Sally not included in listing."), std::string::npos);
     EXPECT_NE(out.find("\x1b[0;32;40m             Top Ten Posters"), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(TopTenTest, AnAbortAfterTheThirdRowEndsWithThatPairsPause) {
     // Space asks whether to abort: No twice, then Yes.
     fake.console.type(" N N Y");
     script_pauses(1);
-    show_top_ten({true, true});
+    EXPECT_FALSE(show_top_ten({true, true}));
     std::vector<std::string> shown = lines();
     std::vector<std::string> expected = {
         "Gathering/Tabulating data...please standby...data tabulated",
@@ -143,7 +143,7 @@ TEST_F(TopTenTest, LongNamesAreNotCut) {
     copy_text(user_tally.top_tables[kTopPosters].places[0].name, long_name.c_str(), 254);
     user_tally.top_tables[kTopPosters].places[0].value = 1;
     script_pauses(4);
-    show_top_ten({true, true});
+    EXPECT_FALSE(show_top_ten({true, true}));
     std::vector<std::string> shown = lines();
     EXPECT_NE(std::find(shown.begin(), shown.end(), row(long_name, "1", ">NOBODY<", "0")), shown.end());
 }
@@ -151,7 +151,7 @@ TEST_F(TopTenTest, LongNamesAreNotCut) {
 TEST_F(TopTenTest, AnEndedSessionShowsNothingMore) {
     user_tally.tallied = true;
     end_session();
-    show_top_ten({true, true});
+    EXPECT_FALSE(show_top_ten({true, true}));
     EXPECT_EQ(fake.console.output, "");
 }
 
