@@ -1,7 +1,7 @@
 # Installs the Debian packages VANE's build and tests need, where missing.
 # Sourced by run-tests and run-demo; run by tools/screenshots.
 vane_packages=(cmake g++ make libgtest-dev python3 python3-pexpect python3-pyte python3-pytest
-               python3-pil fonts-dejavu-core clang-format clang-tidy)
+               python3-pil fonts-dejavu-core clang-format clang-tidy libfaketime)
 vane_missing=()
 for p in "${vane_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || vane_missing+=("$p")

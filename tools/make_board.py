@@ -10,7 +10,12 @@ Two styles:
 The board's root folder is where VANE runs (it holds CONFIG.DAT, VANE.CFG,
 VANEGRT.TXT and VANE's own files); the chain file is CHAIN.TXT there.
 
-Usage: make_board.py [--style classic|linux] [options] FOLDER
+Every date and time in the board is counted back from one instant, `now`
+(--now, "YYYY-MM-DD HH:MM:SS" in local time or seconds since the epoch; the
+machine's clock by default), so a board made for a given instant is the same
+whenever it is made.
+
+Usage: make_board.py [--style classic|linux] [--now INSTANT] [options] FOLDER
 """
 
 import argparse
@@ -43,9 +48,10 @@ def putf(buf, offset, value):
 
 
 class Board:
-    def __init__(self, root, style):
+    def __init__(self, root, style, now=None):
         self.root = os.path.abspath(root)
         self.style = style
+        self.now = now  # the instant the board is made for; its files are dated then
 
     def name(self, upper):
         return upper if self.style == "classic" else upper.lower()
@@ -71,6 +77,8 @@ class Board:
         mode = "wb"
         with open(p, mode) as f:
             f.write(data if isinstance(data, (bytes, bytearray)) else data.encode("latin-1"))
+        if self.now is not None:
+            os.utime(p, (self.now, self.now))
         return p
 
 
@@ -102,9 +110,10 @@ def user_record(number, handle, rng, deleted=False, sl=None, now=None):
     put_text(r, 154, "%05d" % (10000 + number * 37), 11)
     # The host keeps the password right after the postal code.
     put_text(r, 165, "SECRET%02d" % number, 9)
+    now = now if now is not None else int(time.time())
     day = 1 + number % 28
-    put_text(r, 174, "12/%02d/26" % day if number % 9 else "Never.", 9)
-    put_text(r, 183, "01/%02d/25" % day, 9)
+    put_text(r, 174, date_text(now - 86400 * day) if number % 9 else "Never.", 9)
+    put_text(r, 183, date_text(now - 86400 * (400 + day)), 9)
     r[496] = ord(rng.choice("MMMF")) if number % 7 else 0
     r[575] = 18 + (number * 7) % 50
     r[576] = 1 if deleted else 0
@@ -136,7 +145,6 @@ def user_record(number, handle, rng, deleted=False, sl=None, now=None):
     put32(r, 784, rng.randint(0, 50000))
     put32(r, 788, rng.randint(0, 90000))
     put32(r, 792, rng.randint(0, 200000))
-    now = now if now is not None else int(time.time())
     put32(r, 796, now - 86400 * (1 + number % 20))
     put16(r, 800, 2 if number % 3 else 0)
     put32(r, 808, rng.randint(0, 500))
@@ -156,9 +164,9 @@ def make_board(root, style="classic", user=2, remote=0, ansi=1, sysop=None, seco
     sample four (at most 40); user_edits: {user number: {offset: bytes}},
     patches of those user records, applied last."""
     rng = random.Random(seed)
-    b = Board(root, style)
-    os.makedirs(b.root, exist_ok=True)
     now = now if now is not None else int(time.time())
+    b = Board(root, style, now)
+    os.makedirs(b.root, exist_ok=True)
     lt = time.localtime(now)
     if logon_time is None:
         logon_time = lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec
@@ -445,6 +453,15 @@ def make_network_files(b, now):
     b.write(("NET2", "CONTACT.NET"), c)
 
 
+def instant(text):
+    """Seconds since the epoch from "YYYY-MM-DD HH:MM:SS" (local time) or a
+    number of seconds."""
+    try:
+        return int(text)
+    except ValueError:
+        return int(time.mktime(time.strptime(text, "%Y-%m-%d %H:%M:%S")))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("folder")
@@ -454,9 +471,11 @@ def main():
     ap.add_argument("--ansi", type=int, default=1)
     ap.add_argument("--sysop", type=int, default=None)
     ap.add_argument("--seconds-left", type=float, default=3600.0)
+    ap.add_argument("--now", type=instant, default=None,
+                    help='the instant the board is made for: "YYYY-MM-DD HH:MM:SS" (local time) or epoch seconds')
     args = ap.parse_args()
     b = make_board(args.folder, args.style, user=args.user, remote=args.remote, ansi=args.ansi,
-                   sysop=args.sysop, seconds_left=args.seconds_left)
+                   sysop=args.sysop, seconds_left=args.seconds_left, now=args.now)
     print(b.path("CHAIN.TXT"))
 
 

@@ -43,8 +43,14 @@ SCREEN_MARKS = [
     ("extended information screens?", "information question"),
 ]
 
-# How long the output must rest before the driver takes it as waiting.
-SETTLE = 0.05
+# How often the driver looks at the output when nothing arrives. A prompt is
+# known by its whole text at the end of the output, so how long the output
+# has rested decides nothing.
+POLL = 0.05
+# Seconds the output must rest at a text the driver does not know before it
+# notes the text and answers Enter: far longer than a loaded machine makes
+# VANE pause while writing, far shorter than VANE's 90 seconds to its bell.
+IDLE_ANSWER = 45.0
 # Bulletins the driver opens on one visit of the reader, besides required ones.
 BULLETINS_PER_VISIT = 2
 
@@ -150,7 +156,7 @@ class ScreenVisit:
             return prompt
         return None
 
-    def run(self, timeout=60, idle_answer=10.0):
+    def run(self, timeout=300, idle_answer=IDLE_ANSWER):
         """Runs to the end of VANE and returns its exit code, or None when
         stop_at stopped it (see `stopped`). When the output
         rests for `idle_answer` seconds at a text the driver does not know,
@@ -159,7 +165,7 @@ class ScreenVisit:
         quiet_since = time.time()
         while time.time() < end:
             try:
-                got = self._read(SETTLE)
+                got = self._read(POLL)
             except pexpect.EOF:
                 return self.s.wait_exit()
             if got:

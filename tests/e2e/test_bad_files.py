@@ -28,15 +28,17 @@ import re
 import shutil
 import struct
 import tempfile
-import time
 
 import pytest
 
 from screen_driver import ScreenVisit
-from vane_e2e import Session, board, plain
+from vane_e2e import Session, board, now, plain
 
 USER = 1  # the sysop, calling in
-NOW = int(time.time())
+# Cases run at once, whatever the machine: the driver waits for what VANE
+# shows, so the verdicts do not depend on how many there are.
+CASES_AT_ONCE = 8
+NOW = int(now())
 
 # file: (path in the board, record size or None for a text, what a missing file does)
 FILES = {
@@ -161,14 +163,14 @@ def run_case(case):
     b = make_case_board(name, variant)
     before = snapshot(b)
     bulletins_before = regular_bytes(b.path("VANEBULL.DAT"))
-    started = int(time.time())
+    started = int(now())
     s = Session(b.root)
     try:
         visit = ScreenVisit(s)
-        code = visit.run(timeout=90)
+        code = visit.run(timeout=300)
     finally:
         s.close()
-    ended = int(time.time())
+    ended = int(now())
     log_path = b.path("GFILES", "SYSOP.LOG")
     result = dict(
         board=b, code=code, output=plain(s.raw), visit=visit, before=before, after=snapshot(b),
@@ -183,7 +185,7 @@ def outcomes(request):
     wanted = [item.callspec.params["case"] for item in request.session.items
               if item.module is request.module and hasattr(item, "callspec")]
     results = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(12, max(4, os.cpu_count() or 4))) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=CASES_AT_ONCE) as pool:
         futures = {pool.submit(run_case, case): case for case in wanted}
         for f in concurrent.futures.as_completed(futures):
             case = futures[f]

@@ -3,11 +3,9 @@ system news, through a real pseudo-terminal."""
 
 import os
 import struct
-import time
-
 import pytest
 
-from vane_e2e import Session, board, make_board
+from vane_e2e import Session, board, make_board, now
 
 BULLETINS_ONLY = ["0", "1", "0", "0", "0", "0", "0", "0", "0"]
 LIST_PROMPT = "View which bulletin (Q=Quit)? "
@@ -93,7 +91,7 @@ def test_first_run_creates_the_record_from_the_last_logon(tmp_path):
     assert not os.path.exists(b.path("VANELAST.DAT"))
     s = Session(b.root)
     s.expect("[PAUSE]")
-    start = int(time.time())
+    start = int(now())
     s.send(" ")
     report = s.expect(LIST_PROMPT)
     # During the report the new file holds the caller and the last logon.
@@ -104,7 +102,7 @@ def test_first_run_creates_the_record_from_the_last_logon(tmp_path):
     s.send("q\r")
     leave(s)
     user, t = last_visit_file(b)
-    assert user == 2 and start <= t <= int(time.time())
+    assert user == 2 and start <= t <= int(now())
 
 
 def test_same_caller_twice_uses_the_first_runs_end(tmp_path):
@@ -122,16 +120,16 @@ def test_same_caller_twice_uses_the_first_runs_end(tmp_path):
 
 
 def test_another_caller_in_between_gives_the_last_logon_again(tmp_path):
-    now = int(time.time())
-    b = new_board(tmp_path, bulletins=[], now=now)
+    made = int(now())
+    b = new_board(tmp_path, bulletins=[], now=made)
     lot_a = last_on_time(b, 2)
     write_bulletins(b, [bull("Since A's last logon", lot_a + 1)])
     visit(b)                                      # A
     assert last_visit_file(b)[0] == 2
-    new_board(tmp_path, user=3, bulletins=False, now=now)
+    new_board(tmp_path, user=3, bulletins=False, now=made)
     visit(b)                                      # B
     assert last_visit_file(b)[0] == 3
-    new_board(tmp_path, user=2, bulletins=False, now=now)
+    new_board(tmp_path, user=2, bulletins=False, now=made)
     report = visit(b)                             # A again
     assert marks(report, "Since A's last logon") == "*  "
     assert last_visit_file(b)[0] == 2
@@ -252,7 +250,7 @@ def test_news_since_the_last_visit_and_all_of_it_from_the_menu(tmp_path):
     leave_from_menu(s)
 
     # An unchanged news file shows nothing but its heading and the closing line.
-    old = int(time.time()) - 86400 * 30
+    old = int(now()) - 86400 * 30
     os.utime(b.path("NEWS.TXT"), (old, old))
     write_bulletins(b, [bull("Hours", 1000)])
     s = Session(b.root)

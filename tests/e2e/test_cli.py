@@ -32,7 +32,7 @@ def test_help_and_version_answer_and_touch_nothing(tmp_path, arg, expected):
     # file would show in the board's files.
     b = board(tmp_path)
     before = _snapshot(b.root)
-    r = subprocess.run([BINARY, arg], capture_output=True, cwd=b.root, timeout=10)
+    r = subprocess.run([BINARY, arg], capture_output=True, cwd=b.root, timeout=60)
     assert r.returncode == 0
     assert r.stdout == expected.encode()
     assert r.stderr == b""
@@ -42,7 +42,7 @@ def test_help_and_version_answer_and_touch_nothing(tmp_path, arg, expected):
 @pytest.mark.parametrize("args", [[], ["--help", "CHAIN.TXT"], ["CHAIN.TXT", "--version"], ["a", "b", "c"],
                                   ["--socket"], ["--socket", "40123"]])
 def test_any_other_count_is_the_usage_line_and_code_1(tmp_path, args):
-    r = subprocess.run([BINARY] + args, capture_output=True, cwd=tmp_path, timeout=10)
+    r = subprocess.run([BINARY] + args, capture_output=True, cwd=tmp_path, timeout=60)
     assert r.returncode == 1
     assert r.stdout == USAGE.encode()
 

@@ -13,10 +13,9 @@ import concurrent.futures
 import os
 import struct
 import threading
-import time
 
 from screen_driver import ScreenVisit
-from vane_e2e import Session, board, plain
+from vane_e2e import Session, board, now, plain
 
 NODES = 16
 MENU = "SPTYN"
@@ -74,21 +73,21 @@ def test_sixteen_nodes_share_the_log_and_the_last_visit(tmp_path, record_propert
     log_path = b.path("GFILES", "SYSOP.LOG")
     assert not os.path.exists(log_path)
     start = threading.Barrier(len(nodes))
-    started = int(time.time())
+    started = int(now())
 
     def node(chain):
         start.wait()
         s = Session(b.root, args=[chain])
         try:
             v = ScreenVisit(s, menu=MENU)
-            code = v.run(timeout=120)
+            code = v.run(timeout=300)
         finally:
             s.close()
         return code, v, plain(s.raw)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(nodes)) as pool:
         runs = list(pool.map(lambda n: node(n[1]), nodes))
-    ended = int(time.time())
+    ended = int(now())
 
     expected = collections.Counter()
     for code, v, out in runs:

@@ -13,11 +13,14 @@ import time
 
 import pytest
 
-from vane_e2e import BINARY, F_KEYS, Session, board, plain
+from vane_e2e import BINARY, F_KEYS, Session, board, now, plain, vane_env
 
 QUESTION = "Would you care to view any of the extended information screens? "
 SYSOP_BINARY = os.path.join(os.path.dirname(BINARY), "vane-sysop")
 CLOSING_ENTRY_END = b"\r\n"
+# Seconds within which VANE ends once its caller has gone: "at once" on a
+# loaded machine; a VANE that missed it would wait for its idle limit.
+END_WITHIN = 10.0
 
 
 def sysop_log(b):
@@ -36,6 +39,12 @@ def finish_normally(s):
     assert s.wait_exit() == 0
 
 
+# VANE's clock runs at a fiftieth of the tests' for the key cut in two: its
+# tenth of a second for the rest of an escape sequence lasts five seconds, so
+# the 30 ms between the halves stay well within it on a busy machine.
+SLOW_CLOCK = 0.02
+
+
 @pytest.mark.parametrize("name,sequence", [
     ("xterm", b"\x1b[18~"),
     ("xterm, cut in two", b"\x1b[1|8~"),  # the rest follows a moment later
@@ -43,7 +52,7 @@ def finish_normally(s):
 def test_a_local_sysop_key_acts(tmp_path, name, sequence):
     # F7 takes five minutes from a caller with three left: the time is out.
     b = board(tmp_path, options=["0"] * 9, seconds_left=200, remote=0)
-    s = Session(b.root)
+    s = Session(b.root, clock_rate=SLOW_CLOCK if b"|" in sequence else None)
     s.expect(QUESTION)
     first, _, rest = sequence.partition(b"|")
     s.send(first)
@@ -71,8 +80,9 @@ def test_a_local_chat_key_opens_chat_and_redraws_the_prompt(tmp_path):
     seen = s.expect(QUESTION)
     assert seen.startswith("\r\n\r\n")
     # A lone ESC is just a key: the question goes on waiting for Y, N or Enter.
+    # The next key comes twenty times VANE's tenth of a second later.
     s.send(b"\x1b")
-    time.sleep(0.3)
+    time.sleep(2.0)
     finish_normally(s)
 
 
@@ -177,7 +187,7 @@ def test_a_loose_channel_is_refused_and_the_session_goes_on(tmp_path):
     finish_normally(s)
 
     # vane-sysop will not use it either.
-    r = subprocess.run([SYSOP_BINARY, str(channel)], capture_output=True, timeout=10)
+    r = subprocess.run([SYSOP_BINARY, str(channel)], capture_output=True, timeout=60)
     assert r.returncode == 1
     assert b"refused" in r.stderr and b"0755" in r.stderr
 
@@ -187,11 +197,11 @@ def _start_on_pty(b, env=None):
     before = termios.tcgetattr(slave)
     e = dict(os.environ)
     e.update(env or {})
-    p = subprocess.Popen([BINARY, "CHAIN.TXT"], stdin=slave, stdout=slave, stderr=slave, cwd=b.root, env=e)
+    p = subprocess.Popen([BINARY, "CHAIN.TXT"], stdin=slave, stdout=slave, stderr=slave, cwd=b.root, env=vane_env(e))
     return master, slave, before, p
 
 
-def _read_until(fd, text, limit=10):
+def _read_until(fd, text, limit=60):
     got = b""
     end = time.time() + limit
     while text not in plain(got):
@@ -218,10 +228,10 @@ def test_a_caller_who_goes_away_ends_vane_at_once(tmp_path, how):
             master = None
         else:
             p.send_signal(signal.SIGHUP if how == "sighup" else signal.SIGTERM)
-        code = p.wait(timeout=10)
+        code = p.wait(timeout=30)
         took = time.time() - gone
         assert code == 0
-        assert took < 1.0
+        assert took < END_WITHIN
         log = sysop_log(b)
         assert log is not None and log.endswith(CLOSING_ENTRY_END)
         if how != "close":
@@ -251,18 +261,18 @@ def test_a_socket_caller_who_hangs_up_ends_vane_at_once(tmp_path):
     b = board(tmp_path, options=["0"] * 9, remote=1)
     mine, vanes = socket.socketpair()
     p = subprocess.Popen([BINARY, "CHAIN.TXT"], stdin=vanes.fileno(), stdout=vanes.fileno(),
-                         stderr=subprocess.DEVNULL, cwd=b.root)
+                         stderr=subprocess.DEVNULL, cwd=b.root, env=vane_env())
     vanes.close()
     try:
         got = b""
-        end = time.time() + 10
+        end = time.time() + 60
         while QUESTION not in plain(got):
             assert time.time() < end
             got += mine.recv(65536)
         gone = time.time()
         mine.close()
-        assert p.wait(timeout=10) == 0
-        assert time.time() - gone < 1.0
+        assert p.wait(timeout=30) == 0
+        assert time.time() - gone < END_WITHIN
         assert sysop_log(b).endswith(CLOSING_ENTRY_END)
     finally:
         if p.poll() is None:
@@ -270,12 +280,11 @@ def test_a_socket_caller_who_hangs_up_ends_vane_at_once(tmp_path):
 
 
 def test_time_already_used_up_at_start(tmp_path):
-    # Logged on 100 seconds ago with 10 seconds allowed.
-    t = time.localtime()
-    now = t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec
-    if now < 200:
-        pytest.skip("too close to midnight for this board")
-    b = board(tmp_path, options=["0"] * 9, remote=1, seconds_left=10.0, logon_time=now - 100)
+    # Logged on 100 seconds ago with 10 seconds allowed; before midnight,
+    # when the clock is just past it.
+    t = time.localtime(now())
+    second_of_day = t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec
+    b = board(tmp_path, options=["0"] * 9, remote=1, seconds_left=10.0, logon_time=(second_of_day - 100) % 86400)
     s = Session(b.root)
     assert s.wait_exit() == 0
     assert s.raw.startswith(b"\x1b[2J\x1b[H")

@@ -19,7 +19,7 @@ import struct
 import subprocess
 import time
 
-from vane_e2e import BINARY, board, make_board
+from vane_e2e import BINARY, board, make_board, now, vane_env
 
 KILLS = 1000
 WORKERS = 16
@@ -48,7 +48,7 @@ def tables():
 
 def start(b):
     p = subprocess.Popen([BINARY, "CHAIN.TXT"], cwd=b.root, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
+                         stderr=subprocess.DEVNULL, env=vane_env())
     p.stdin.write(KEYS)
     p.stdin.flush()
     return p
@@ -93,13 +93,13 @@ def worker(index, trials, saved_at, whole):
     for trial in range(trials):
         before = read(last_path)
         delay = rng.uniform(0, 2 * saved_at) if trial % 2 == 0 else rng.uniform(0, whole * 1.2)
-        started = int(time.time())
+        started = int(now())
         p = start(b)
         time.sleep(delay)
         p.send_signal(signal.SIGKILL)
         p.wait()
         p.stdin.close()
-        ended = int(time.time())
+        ended = int(now())
         result["kills"] += 1
         last = read(last_path)
         if last != before:

@@ -12,7 +12,7 @@ import signal
 import struct
 import time
 
-from vane_e2e import Session, board, make_board
+from vane_e2e import Session, board, make_board, now
 
 BULLETINS_ONLY = ["0", "1", "0", "0", "0", "0", "0", "0", "0"]
 DELETES = 39
@@ -56,9 +56,9 @@ def read(path):
         return f.read()
 
 
-def make(tmp_path, name, now):
+def make(tmp_path, name, made):
     return board(os.path.join(str(tmp_path), name), user=1, options=BULLETINS_ONLY, news=False,
-                 bulletins=[bytes(r) for r in first_table()], last_visit=(1, now - 100))
+                 bulletins=[bytes(r) for r in first_table()], last_visit=(1, made - 100))
 
 
 def start(b):
@@ -69,8 +69,8 @@ def start(b):
 
 def test_files_are_whole_after_a_kill_at_any_point(tmp_path):
     index = {data: k for k, data in enumerate(states())}
-    now = int(time.time())
-    old_visit = struct.pack("<HI", 1, now - 100)
+    made = int(now())
+    old_visit = struct.pack("<HI", 1, made - 100)
 
     rng = random.Random(1994)
     seen_bull = set()
@@ -86,10 +86,10 @@ def test_files_are_whole_after_a_kill_at_any_point(tmp_path):
     for run in range(400):
         if run >= 48 and covered():
             break
-        b = make(tmp_path, "run%03d" % run, now)
+        b = make(tmp_path, "run%03d" % run, made)
         s = start(b)
         delay = 10 ** rng.uniform(-5, -0.7)
-        started = int(time.time())
+        started = int(now())
         s.send(burst())
         if delay < 0.01:
             time.sleep(delay)
@@ -105,7 +105,7 @@ def test_files_are_whole_after_a_kill_at_any_point(tmp_path):
         assert user == 1
         fresh = last != old_visit
         if fresh:
-            assert started - 1 <= t <= int(time.time()) + 1, "run %d: VANELAST.DAT holds %d" % (run, t)
+            assert started - 1 <= t <= int(now()) + 1, "run %d: VANELAST.DAT holds %d" % (run, t)
         seen_last.add(fresh)
 
         bull = read(b.path("VANEBULL.DAT"))

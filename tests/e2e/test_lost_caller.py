@@ -11,6 +11,12 @@ rest of the run has gone on silently: the last-visit record saved and the
 sysop log's closing entry written. While it waits, and while it ends, it
 must not spin.
 
+"Within a second" is what a caller's node sees on a quiet machine; here the
+bounds leave room for a machine loaded with other work and the sanitizer
+builds (seconds of wall clock, a tenth of the CPU while waiting): a VANE
+that missed the hang-up would wait for its 180-second idle limit, and one
+that spins uses all of a processor, both far beyond them.
+
 The cases run in parallel; each test checks one.
 """
 
@@ -31,13 +37,17 @@ import pytest
 
 from screen_driver import ScreenVisit
 from standin_host import SocketHost
-from vane_e2e import BINARY, F_KEYS, board, make_board, plain
+from vane_e2e import BINARY, F_KEYS, board, make_board, now, plain, vane_env
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 # CPU seconds a waiting VANE may use in WAIT_CHECK seconds (a spin uses them all).
-WAIT_CHECK = 0.5
-WAIT_CPU = 0.1
-END_WITHIN = 1.0
+WAIT_CHECK = 2.0
+WAIT_CPU = 0.2
+# Seconds from the hang-up to VANE's end, and CPU seconds it may use on the way.
+END_WITHIN = 10.0
+ENDING_CPU = 2.0
+# Seconds for VANE to settle into its wait after showing the prompt.
+SETTLE_INTO_WAIT = 1.0
 
 
 class _Reader:
@@ -69,7 +79,7 @@ class Line:
         self.raw = b""
         self.errors = os.path.join(cwd, "stderr.txt")
         err = open(self.errors, "wb")
-        env = dict(os.environ, TERM="xterm")
+        env = vane_env(dict(os.environ, TERM="xterm"))
         self.host = None
         if kind in ("port", "unix"):
             # The host pumps; hang_up is its caller dropping.
@@ -105,7 +115,7 @@ class Line:
     def send(self, keys):
         os.write(self.fd, keys if isinstance(keys, bytes) else keys.encode("latin-1"))
 
-    def expect(self, text, timeout=10):
+    def expect(self, text, timeout=60):
         end = time.time() + timeout
         while text not in plain(self.raw):
             if time.time() > end:
@@ -140,7 +150,7 @@ class Line:
             time.sleep(0.005)
         return None
 
-    def wait_exit(self, timeout=10):  # screen_driver's end of a run
+    def wait_exit(self, timeout=60):  # screen_driver's end of a run
         if self.wait_end(timeout) is None:
             raise AssertionError("VANE did not end")
         return self.proc.returncode
@@ -227,29 +237,29 @@ def run_case(name):
         with open(os.path.join(b.root, "LONG.TXT"), "w") as f:
             for n in range(LONG_LINES):
                 f.write("Line %d of the very long bulletin, which the caller will never see to its end.\r\n" % n)
-    started = int(time.time())
+    started = int(now())
     line = Line(b.root, kind)
     try:
         visit = ScreenVisit(line, menu=menu, stop_at=stop_at)
-        assert visit.run(timeout=60) is None, "the run ended before the prompt"
+        assert visit.run(timeout=300) is None, "the run ended before the prompt"
         if action is not None:
             action(line)
         # Waiting for the caller costs nothing (also a VANE whose output the
         # line does not take, as the long display's).
-        time.sleep(0.1)
+        time.sleep(SETTLE_INTO_WAIT)
         cpu = line.cpu_seconds()
         time.sleep(WAIT_CHECK)
         waiting_cpu = line.cpu_seconds() - cpu
         cpu_before_hang_up = line.cpu_seconds()
         line.hang_up()
-        took = line.wait_end(5)
+        took = line.wait_end(END_WITHIN * 3)
     finally:
         line.kill()
     log_path = b.path("GFILES", "SYSOP.LOG")
     with open(line.errors, "rb") as f:
         errors = f.read().decode("latin-1")
     return dict(
-        board=b, started=started, ended=int(time.time()), took=took, status=line.status, code=line.proc.returncode,
+        board=b, started=started, ended=int(now()), took=took, status=line.status, code=line.proc.returncode,
         waiting_cpu=waiting_cpu, ending_cpu=(line.rusage.ru_utime + line.rusage.ru_stime - cpu_before_hang_up
                                              if line.rusage else None),
         log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
@@ -285,7 +295,7 @@ def test_line_drops_at_a_prompt(outcomes, name, record_property):
     assert r["code"] == 0, (r["status"], r["errors"][-2000:])
     assert "Sanitizer" not in r["errors"] and "runtime error" not in r["errors"], r["errors"][-2000:]
     assert r["waiting_cpu"] <= WAIT_CPU, r["waiting_cpu"]
-    assert r["ending_cpu"] <= END_WITHIN / 2, r["ending_cpu"]
+    assert r["ending_cpu"] <= ENDING_CPU, r["ending_cpu"]
     # The rest of the run went on silently: the closing entry ends the log,
     # and the start-up report saved the caller's last visit.
     assert r["log"].endswith(b"\r\n"), r["log"][-200:]

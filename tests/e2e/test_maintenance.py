@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from vane_e2e import Session, board, make_board
+from vane_e2e import Session, board, make_board, now
 
 # VANE.CFG switches 3 to 11: only the bulletins and news.
 BULLETINS_ONLY = ["0", "1", "0", "0", "0", "0", "0", "0", "0"]
@@ -44,8 +44,9 @@ def stamp_of(rec):
     return struct.unpack_from("<I", rec, 152)[0]
 
 
-def today():
-    return time.strftime("%m/%d/%y")
+def date_of(stamp):
+    """The date VANE gives a bulletin it stamps `stamp`: the day of the stamp."""
+    return time.strftime("%m/%d/%y", time.localtime(stamp))
 
 
 def as_new_slot(rec, stamp, date):
@@ -103,17 +104,17 @@ class Maintenance:
 
 def test_add_gives_the_defaults(tmp_path):
     m = Maintenance(tmp_path, slots(2))
-    before = int(time.time())
+    before = int(now())
     m.s.send("a")
     m.keys(("Which area (Q=Quit): ", "1"), ("Bulletin title: ", "A brand new bulletin\r"),
            ("A brand new bulletin? ", "y"), ("Which area (Q=Quit): ", "q"))
     m.s.expect("Bulletin data saved.")
-    after = int(time.time())
+    after = int(now())
     data = m.contents()
     new = bytearray(160)
     stamp = stamp_of(data[320:480])
     assert before <= stamp <= after
-    as_new_slot(new, stamp, today())
+    as_new_slot(new, stamp, date_of(stamp))
     put_text(new, 0, "A brand new bulletin")
     assert data == image(records(slots(2)) + [new])
     m.finish()
@@ -143,7 +144,7 @@ def test_insert(tmp_path, where):
     m.s.send("i")
     m.keys(("Insert bulletin where (Q=QUIT)? ", "%d\r" % where), ("Are you sure? ", "y"))
     editor = m.s.expect("Which area (Q=Quit): ")
-    before = int(time.time())
+    before = int(now())
     m.s.send("1")
     m.keys(("Bulletin title: ", "Inserted\r"), ("Inserted? ", "y"), ("Which area (Q=Quit): ", "q"))
     m.s.expect("Bulletin data saved.")
@@ -156,17 +157,17 @@ def test_insert(tmp_path, where):
         new = bytearray(r[1])
         new[0] = 0
         stamp = stamp_of(data[160:320])
-        as_new_slot(new, stamp, today())
+        as_new_slot(new, stamp, date_of(stamp))
         put_text(new, 0, "Inserted")
         expected = [r[0], new, r[1], r[2], r[3], r[4]]
     else:
         assert "Bulletin # 6" in editor
         new = bytearray(160)
         stamp = stamp_of(data[800:960])
-        as_new_slot(new, stamp, today())
+        as_new_slot(new, stamp, date_of(stamp))
         put_text(new, 0, "Inserted")
         expected = r + [new]
-    assert before - 5 <= stamp <= int(time.time())
+    assert before - 5 <= stamp <= int(now())
     assert data == image(expected)
     m.finish()
 
@@ -177,14 +178,14 @@ def test_date_needs_eight_characters_and_renews_the_stamp(tmp_path):
     m.keys(("Which bulletin to modify (Q=QUIT)? ", "2\r"), ("Modify Bulletin number 2? ", "y"),
            ("Which area (Q=Quit): ", "3"), ("Bulletin date (mm/dd/yy): ", "1/7/93x\r"))
     m.s.expect("Date format: mm/dd/yy.  Example: 01/07/93")
-    before = int(time.time())
+    before = int(now())
     m.keys(("Bulletin date (mm/dd/yy): ", "abcdefghij\r"), ("ABCDEFGH? ", "y"), ("Which area (Q=Quit): ", "q"))
     m.s.expect("Bulletin data saved.")
     r = records(slots(2))
     put_text(r[1], 142, "ABCDEFGH")
     data = m.contents()
     stamp = stamp_of(data[160:320])
-    assert before <= stamp <= int(time.time())
+    assert before <= stamp <= int(now())
     struct.pack_into("<I", r[1], 152, stamp)
     assert data == image(r)
     m.finish()
@@ -249,7 +250,7 @@ def test_modify_unused_slot_opens_the_lowest_unused(tmp_path):
     m.s.expect("Bulletin data saved.")
     data = m.contents()
     new = bytearray(160)
-    as_new_slot(new, stamp_of(data[480:640]), today())
+    as_new_slot(new, stamp_of(data[480:640]), date_of(stamp_of(data[480:640])))
     put_text(new, 0, "Fourth")
     assert data == image(records(slots(3)) + [new])
     assert data[11 * 160] == 0  # slot 12 stays unused
@@ -269,7 +270,7 @@ def test_ended_session_during_an_edit_saves_nothing(tmp_path, steps):
     for wait, keys in steps:
         m.s.expect(wait)
         if keys is None:
-            time.sleep(0.2)
+            time.sleep(1.0)  # into its wait for the key
             m.s.child.kill(signal.SIGHUP)
         else:
             m.s.send(keys)

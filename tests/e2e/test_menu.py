@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from vane_e2e import Session, board, make_board, plain
+from vane_e2e import Session, board, make_board, now, plain
 
 QUESTION = "Would you care to view any of the extended information screens? "
 ITEM_LINE = re.compile(r"^\[([A-Z])\]([^\r\n]*)\r?$", re.M)
@@ -24,7 +24,7 @@ GREETING_LINES = ["Welcome, traveller, to the weathervane.", "The wind blows fro
                   "Mind the gap between the bits.", "Every byte has its day."]
 
 
-def expect_any(s, needles, timeout=10):
+def expect_any(s, needles, timeout=60):
     """Waits for the first of `needles` after what was matched so far;
     returns (needle, the plain output up to and including it)."""
     end = time.time() + timeout
@@ -66,12 +66,13 @@ def close(s):
 def quiet_board(tmp_path, **kwargs):
     """A board whose start-up report has nothing new: one old bulletin, no
     news file."""
-    now = int(time.time())
+    made = int(now())
+    kwargs.setdefault("now", made)
     kwargs.setdefault("bulletins", [make_board.bulletin("Old rules", "BULLETIN\\BULL1.TXT", "01/01/90",
-                                                        stamp=now - 86400 * 400)])
+                                                        stamp=made - 86400 * 400)])
     kwargs.setdefault("news", False)
     user = kwargs.setdefault("user", 2)
-    kwargs.setdefault("last_visit", (user, now - 60))
+    kwargs.setdefault("last_visit", (user, made - 60))
     return board(tmp_path, **kwargs)
 
 

@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from vane_e2e import Session, board
+from vane_e2e import Session, board, now
 
 # VANE.CFG switches 3 to 11: only the network screen.
 NETWORK_ONLY = ["0", "0", "0", "0", "0", "1", "0", "0", "0"]
@@ -41,6 +41,33 @@ def _row(lines, net, node):
     return found[0] if found else None
 
 
+DURATION = r"(\d+) days +(\d+):(\d\d):(\d\d)"
+
+
+def _seconds(days, hours, minutes, seconds):
+    return ((int(days) * 24 + int(hours)) * 60 + int(minutes)) * 60 + int(seconds)
+
+
+def _ages(row, net, node, pending):
+    """The three ages of a row (connect, transfer, attempt) in seconds; None
+    for - NEVER -."""
+    m = re.match(r"^[* ] %-10s %5d %8d +(- NEVER -|%s) +(%s) +(%s)$" % (net, node, pending, DURATION, DURATION,
+                                                                        DURATION), row)
+    assert m, row
+    g = m.groups()
+    return [None if g[0] == "- NEVER -" else _seconds(*g[1:5]), _seconds(*g[6:10]), _seconds(*g[11:15])]
+
+
+def _within(ages, made, shown_by, expected):
+    """Each age is the one `expected` (seconds before the board was made) had
+    when VANE showed the screen, some time between `made` and `shown_by`."""
+    for age, before in zip(ages, expected):
+        if before is None:
+            assert age is None, (ages, expected)
+        else:
+            assert before <= age <= before + (shown_by - made), (ages, expected, shown_by - made)
+
+
 def _quit(s):
     s.send("q")
     s.expect("[PAUSE]")
@@ -52,16 +79,20 @@ def _quit(s):
 
 
 def test_two_networks_from_the_menu(root):
-    now = int(time.time())
-    b = board(root, now=now, options=NETWORK_ONLY)
+    made = int(now())
+    b = board(root, now=made, options=NETWORK_ONLY)
     s = _menu(b)
     s.expect("[N]etwork Statistics")
     s.expect("Which option [N,Q]: ")
     s.send("n")
     seen = s.expect("Which option [N,Q]: ")
+    shown_by = int(now()) + 1
     lines = _lines(seen)
-    today = time.strftime("%m/%d/%y", time.localtime(now))
-    assert "  -[ Weathervane Test Board Network Statistics for %s ]-" % today in lines
+    # The day VANE showed the screen: the board's, or the next one when
+    # midnight came in between.
+    days = {time.strftime("%m/%d/%y", time.localtime(t)) for t in (made, shown_by)}
+    headings = ["  -[ Weathervane Test Board Network Statistics for %s ]-" % d for d in days]
+    assert [h for h in headings if h in lines], (headings, lines[:5])
     # Both networks' node lines; the second name is cut at its first space.
     assert "WWIVnet Node        : @4242 (NET38)" in lines
     assert "TestNet Node        : @77 (NET38)" in lines
@@ -71,16 +102,17 @@ def test_two_networks_from_the_menu(root):
     # node 2 has flag 8, so it is never marked, and has never connected;
     # node 3 has no mail; node 5 is missing from CALLOUT.NET.
     assert _row(lines, "WWIVnet", 1) is not None
-    assert re.match(r"^  WWIVnet        2    98765        - NEVER -   3 days  0:00:0\d  0 days  0:10:0\d$",
-                    _row(lines, "WWIVnet", 2))
+    row2 = _row(lines, "WWIVnet", 2)
+    assert row2.startswith("  WWIVnet        2    98765        - NEVER -   "), row2
+    _within(_ages(row2, "WWIVnet", 2, 98765), made, shown_by, [None, 3 * 86400, 600])
     assert _row(lines, "WWIVnet", 3) is None
     assert _row(lines, "WWIVnet", 5) is None
     # TestNet: node 9 may be called at any time, node 11 is inside its
     # window now and node 12 outside it; node 10 has no mail.
     row9 = _row(lines, "TestNet", 9)
     assert row9.startswith("* TestNet        9      512 ")
-    assert re.search(r"^\* TestNet        9      512   0 days  1:0\d:\d\d  0 days  1:0\d:\d\d  0 days  1:0\d:\d\d$",
-                     row9), row9
+    assert re.match(r"^\* TestNet        9      512   %s  %s  %s$" % (DURATION, DURATION, DURATION), row9), row9
+    _within(_ages(row9, "TestNet", 9, 512), made, shown_by, [4000, 4000, 4000])
     assert _row(lines, "TestNet", 11).startswith("* TestNet       11     2048 ")
     assert _row(lines, "TestNet", 12).startswith("  TestNet       12      777 ")
     assert _row(lines, "TestNet", 10) is None

@@ -13,6 +13,7 @@ import time
 
 import pytest
 
+from screen_driver import ScreenVisit
 from vane_e2e import BINARY, SOURCE_DIR, Session, board, plain
 
 DOC = os.path.join(SOURCE_DIR, "doc")
@@ -180,27 +181,6 @@ def _one_package_test_at_a_time():
             fcntl.flock(lock, fcntl.LOCK_UN)
 
 
-def _run_to_the_end(session, timeout=30):
-    """Answers no to the information-screens question and any key to every
-    other wait, until VANE ends."""
-    end = time.time() + timeout
-    answered = 0
-    seen = 0
-    while session.child.isalive() and time.time() < end:
-        session.read_for(0.3)
-        p = plain(session.raw)
-        if len(p) != seen:
-            seen = len(p)
-            continue
-        questions = p.count("extended information screens?")
-        if questions > answered:
-            answered = questions
-            session.send("n")
-        else:
-            session.send(" ")
-    return session.wait_exit()
-
-
 def test_debian_package_installs_runs_and_purges_cleanly(tmp_path):
     if os.geteuid() != 0:
         pytest.skip("installing a package needs root")
@@ -250,12 +230,12 @@ def test_debian_package_installs_runs_and_purges_cleanly(tmp_path):
                 if _dpkg_keeps("/usr/" + rel):
                     assert os.path.isfile("/usr/" + rel), rel
 
-            r = subprocess.run(["/usr/bin/vane", "--version"], capture_output=True, timeout=10)
+            r = subprocess.run(["/usr/bin/vane", "--version"], capture_output=True, timeout=60)
             assert (r.returncode, r.stdout) == (0, b"VANE v3.00\n")
 
             s = Session(b.root, args=["CHAIN.TXT"], binary="/usr/bin/vane")
             try:
-                code = _run_to_the_end(s)
+                code = ScreenVisit(s, menu="").run()
             finally:
                 s.close()
             seen = plain(s.raw)

@@ -7,7 +7,7 @@ import termios
 import pexpect
 import pytest
 
-from vane_e2e import BINARY, Session, board, plain
+from vane_e2e import BINARY, Session, board, plain, vane_env
 
 
 @pytest.mark.parametrize("style", ["classic", "linux"])
@@ -47,7 +47,7 @@ def _tty_attrs_after(tmp_path, finish):
     master, slave = pty.openpty()
     before = termios.tcgetattr(slave)
     b = board(tmp_path, options=["0"] * 9)
-    p = subprocess.Popen([BINARY, "CHAIN.TXT"], stdin=slave, stdout=slave, stderr=slave, cwd=b.root)
+    p = subprocess.Popen([BINARY, "CHAIN.TXT"], stdin=slave, stdout=slave, stderr=slave, cwd=b.root, env=vane_env())
     finish(p, master)
     after = termios.tcgetattr(slave)
     os.close(master)
@@ -55,7 +55,7 @@ def _tty_attrs_after(tmp_path, finish):
     return before, after, p.returncode
 
 
-def _read_until(master, text, limit=10):
+def _read_until(master, text, limit=60):
     import select
     import time
     got = b""
@@ -78,7 +78,7 @@ def test_terminal_restored_on_every_way_out(tmp_path, how):
         else:
             p.send_signal({"sigterm": signal.SIGTERM, "sighup": signal.SIGHUP,
                            "sigint": signal.SIGINT, "sigquit": signal.SIGQUIT}[how])
-        p.wait(timeout=10)
+        p.wait(timeout=60)
         _read_until(master, "\x00never", limit=0.2)
 
     before, after, code = _tty_attrs_after(tmp_path, finish)

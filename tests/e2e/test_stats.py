@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from vane_e2e import Session, board, plain
+from vane_e2e import Session, board, now, plain
 
 QUESTION = "Would you care to view any of the extended information screens? "
 MENU_PROMPT = re.compile(r"Which option \[[A-Z,]*\]: ")
@@ -81,7 +81,7 @@ def expected_tables(user_records, status_bytes, include_user_one, include_sl255)
 
 # --- driving the program ----------------------------------------------------
 
-def wait_for(s, pattern, timeout=10):
+def wait_for(s, pattern, timeout=60):
     end = time.time() + timeout
     while True:
         m = pattern.search(plain(s.raw), s.pos)
@@ -370,8 +370,8 @@ def test_the_real_hosts_board(tmp_path):
     os.chmod(root, 0o755)
     chain = open(os.path.join(real, "chains", "06-telnet-alice-2nd-logon-stdio", "chain.txt"), "rb").read()
     lines = chain.replace(b"/srv/bbs/wwiv", root.encode()).split(b"\n")
-    now = time.localtime()
-    lines[23] = str(now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec).encode()  # logged on just now
+    t = time.localtime(now())
+    lines[23] = str(t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec).encode()  # logged on just now
     open(os.path.join(root, "chain.txt"), "wb").write(b"\n".join(lines))
     options = ["x", "x", "0", "0", "1", "1", "1", "0", "1", "1", "1", ""]
     open(os.path.join(root, "VANE.CFG"), "wb").write("".join(o + "\r\n" for o in options).encode())

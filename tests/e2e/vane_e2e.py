@@ -3,8 +3,16 @@
 A test makes a board with `board()`, starts VANE on it with `Session`,
 waits for texts, sends keys, and checks the raw bytes (escape sequences
 included), the rendered screen (columns), the files and the exit code.
+
+The tests have a clock of their own, `now()`: it starts at TEST_START (a
+fixed instant, or VANE_TEST_NOW, "YYYY-MM-DD HH:MM:SS" in local time) when
+the tests start and runs on from there. Boards are made for it and VANE runs
+on it (libfaketime, with `vane_env()`), so what VANE shows does not depend on
+the day or the hour the tests run; tools/date-check runs them at other
+instants.
 """
 
+import glob
 import os
 import re
 import sys
@@ -28,10 +36,52 @@ F_KEYS = {  # xterm sequences of the sysop's function keys
 }
 
 
+TEST_START = os.environ.get("VANE_TEST_NOW") or "2026-06-15 13:00:00"
+# Whole seconds between the tests' clock and the machine's, the same for the
+# tests and every VANE they run.
+CLOCK_OFFSET = int(round(time.mktime(time.strptime(TEST_START, "%Y-%m-%d %H:%M:%S")) - time.time()))
+FAKETIME_LIBRARY = os.environ.get("VANE_FAKETIME_LIBRARY") or next(
+    iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), "libfaketime.so.1")
+
+
+def now():
+    """The tests' clock, in seconds since the epoch."""
+    return time.time() + CLOCK_OFFSET
+
+
+def today(days=0):
+    """The tests' date `days` from now, as "mm/dd/yy"."""
+    return time.strftime("%m/%d/%y", time.localtime(now() + 86400 * days))
+
+
+def vane_env(env=None, rate=None):
+    """The environment for a VANE process: `env` (the tests' own by default),
+    with VANE's clock set to the tests' clock. With `rate`, VANE's clocks and
+    waits run that many times as fast as the tests' (rate=0.02: VANE's tenth
+    of a second lasts five seconds), for a test of one of VANE's own short
+    times that a busy machine must not stretch."""
+    if not os.path.exists(FAKETIME_LIBRARY):
+        raise RuntimeError("libfaketime is missing (%s); tools/ensure-deps.sh installs it" % FAKETIME_LIBRARY)
+    e = dict(os.environ if env is None else env)
+    preload = [FAKETIME_LIBRARY] + [p for p in e.get("LD_PRELOAD", "").split() if p != FAKETIME_LIBRARY]
+    e["LD_PRELOAD"] = " ".join(preload)
+    e["FAKETIME"] = "%+d" % CLOCK_OFFSET if rate is None else "%+d x%g" % (CLOCK_OFFSET, rate)
+    if rate is None:
+        e["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    else:
+        e.pop("FAKETIME_DONT_FAKE_MONOTONIC", None)
+    e["NO_FAKE_STAT"] = "1"  # files keep the times the tests give them
+    # The sanitizers' runtime need not come first when libfaketime does.
+    e["ASAN_OPTIONS"] = ":".join(filter(None, [e.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0"]))
+    return e
+
+
 def board(tmp_path=None, **kwargs):
-    """A fresh sample board; keyword arguments go to make_board.make_board."""
+    """A fresh sample board, made for the tests' clock; keyword arguments go
+    to make_board.make_board."""
     root = tmp_path if tmp_path is not None else tempfile.mkdtemp(prefix="vane-board-")
     root = str(root)
+    kwargs.setdefault("now", int(now()))
     return make_board.make_board(root, **kwargs)
 
 
@@ -41,7 +91,7 @@ def plain(data):
 
 
 class Session:
-    def __init__(self, cwd, args=None, cols=80, rows=25, env=None, binary=None):
+    def __init__(self, cwd, args=None, cols=80, rows=25, env=None, binary=None, clock_rate=None):
         self.cols, self.rows = cols, rows
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
@@ -49,6 +99,7 @@ class Session:
         e = dict(os.environ)
         e.update(env or {})
         e.setdefault("TERM", "xterm")
+        e = vane_env(e, rate=clock_rate)
         self.child = pexpect.spawn(binary or BINARY, args if args is not None else ["CHAIN.TXT"], cwd=str(cwd),
                                    env=e, dimensions=(rows, cols), timeout=10)
         self._exit = None
@@ -70,7 +121,7 @@ class Session:
             except pexpect.EOF:
                 break
 
-    def expect(self, text, timeout=10):
+    def expect(self, text, timeout=60):
         """Waits until `text` (str, matched against the plain output) appears
         after what earlier calls matched. Returns the plain output from the
         end of the previous match up to and including it."""
@@ -104,7 +155,7 @@ class Session:
     def screen_lines(self):
         return [line.rstrip() for line in self.screen.display]
 
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=60):
         """Reads to the end and returns the exit code."""
         end = time.time() + timeout
         while True:
