@@ -36,7 +36,7 @@ import time
 
 import pexpect
 
-from vane_e2e import BINARY
+from vane_e2e import BINARY, vane_env
 
 ACCEPT_SECONDS = 20
 PUMP_READ = 1024
@@ -165,6 +165,7 @@ class PtyHost(_Host):
         master, slave = pty.openpty()
         e = dict(os.environ, TERM="xterm")
         e.update(env or {})
+        e = vane_env(e)
         with open(self.errors, "wb") as err:
             self.proc = subprocess.Popen([BINARY] + list(args), cwd=cwd, stdin=slave, stdout=slave, stderr=err,
                                          env=e, start_new_session=True)
@@ -226,6 +227,7 @@ class SocketHost(_Host):
         self.listener.listen(1)
         e = dict(os.environ, TERM="xterm")
         e.update(env or {})
+        e = vane_env(e)
         with open(self.errors, "wb") as err, open(self.stdout, "wb") as out:
             self.proc = subprocess.Popen([BINARY, "--socket", self.target, chain], cwd=cwd, stdin=stdin,
                                          stdout=out, stderr=err, env=e, start_new_session=True)

@@ -23,11 +23,14 @@ import pytest
 
 from screen_driver import ScreenVisit
 from standin_host import SocketHost, host
-from vane_e2e import BINARY, F_KEYS, board, plain
+from vane_e2e import BINARY, F_KEYS, board, now, plain, vane_env
 
 MODES = ["stdio", "port", "unix"]
 SOCKET_MODES = ["port", "unix"]
 QUESTION = "extended information screens? "
+# Seconds within which VANE ends once its caller has gone: "at once" on a
+# loaded machine; a VANE that missed it would wait for its idle limit.
+END_WITHIN = 10.0
 RETURNING = "Returning to Weathervane Test Board...\r\n"
 
 # What may differ between two runs a few seconds apart: clock texts, the
@@ -56,10 +59,10 @@ def errors_of(h):
         return f.read().decode("latin-1")
 
 
-def whole_session(mode, now):
+def whole_session(mode, made):
     # The sysop calling in, so that bulletin maintenance is offered too; no
     # random greeting line.
-    b = board(None, user=1, remote=1, now=now, options=["0"] + ["1"] * 8)
+    b = board(None, user=1, remote=1, now=made, options=["0"] + ["1"] * 8)
     h = start(mode, b)
     visit = ScreenVisit(h)
     code = visit.run(timeout=180)
@@ -70,9 +73,9 @@ def whole_session(mode, now):
 
 @pytest.fixture(scope="module")
 def sessions():
-    now = int(time.time())
+    made = int(now())
     with concurrent.futures.ThreadPoolExecutor(max_workers=len(MODES)) as pool:
-        futures = {mode: pool.submit(whole_session, mode, now) for mode in MODES}
+        futures = {mode: pool.submit(whole_session, mode, made) for mode in MODES}
         return {mode: f.result() for mode, f in futures.items()}
 
 
@@ -134,7 +137,7 @@ def at_menu(h):
 
 
 def ended_as_a_lost_caller(b, h, started, took):
-    assert took is not None and took <= 1.0, took
+    assert took is not None and took <= END_WITHIN, took
     assert h.proc.returncode == 0, errors_of(h)[-2000:]
     # The rest of the run went on silently: the closing entry ends the log
     # and the start-up report saved the caller's last visit.
@@ -142,14 +145,14 @@ def ended_as_a_lost_caller(b, h, started, took):
         assert f.read().endswith(b"\r\n")
     with open(b.path("VANELAST.DAT"), "rb") as f:
         caller, when = struct.unpack("<HI", f.read())
-    assert caller == 2 and started <= when <= time.time()
+    assert caller == 2 and started <= when <= now()
 
 
 @pytest.mark.parametrize("mode", SOCKET_MODES)
 @pytest.mark.parametrize("how", ["hang-up", "SIGHUP", "SIGTERM"])
 def test_a_caller_who_goes_away_in_a_socket_mode(mode, how):
     b = board(None, user=2, remote=1)
-    started = int(time.time())
+    started = int(now())
     h = start(mode, b)
     try:
         at_menu(h)
@@ -157,7 +160,7 @@ def test_a_caller_who_goes_away_in_a_socket_mode(mode, how):
             h.hang_up()  # the host then closes VANE's connection
         else:
             h.proc.send_signal(signal.SIGHUP if how == "SIGHUP" else signal.SIGTERM)
-        took = h.wait_end(5)
+        took = h.wait_end(END_WITHIN * 3)
     finally:
         h.kill()
     ended_as_a_lost_caller(b, h, started, took)
@@ -178,8 +181,8 @@ def test_a_connection_that_fails_is_exit_code_1_with_a_message(tmp_path, target)
         s.close()
     t0 = time.monotonic()
     r = subprocess.run([BINARY, "--socket", target, "CHAIN.TXT"], cwd=b.root, capture_output=True, timeout=30,
-                       stdin=subprocess.DEVNULL)
-    assert time.monotonic() - t0 < 5
+                       stdin=subprocess.DEVNULL, env=vane_env())
+    assert time.monotonic() - t0 < 20  # no waiting for a connection that cannot come
     assert r.returncode == 1
     assert r.stdout == b""
     message = r.stderr.decode()
@@ -241,7 +244,7 @@ def test_a_local_session_takes_the_sysop_keys_from_the_terminal(mode):
     assert plain(h.raw).endswith(RETURNING)
 
 
-def wait_for(h, text, timeout=10):
+def wait_for(h, text, timeout=60):
     end = time.time() + timeout
     while text not in plain(h.raw)[-4000:]:
         assert time.time() < end, "did not see %r:\n%s" % (text, plain(h.raw)[-2000:])

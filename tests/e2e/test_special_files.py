@@ -15,15 +15,14 @@ import os
 import shutil
 import stat
 import tempfile
-import time
 
 import pytest
 
 from screen_driver import ScreenVisit
-from vane_e2e import Session, board, plain
+from vane_e2e import Session, board, now, plain
 
 USER = 1
-NOW = int(time.time())
+NOW = int(now())
 
 
 def put_in_place(path, kind):
