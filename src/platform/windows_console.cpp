@@ -13,13 +13,6 @@ namespace vane {
 
 namespace {
 
-enum class InputMode {
-    kCaller,         // a remote caller: bytes as typed, NUL dropped
-    kLocalKeyboard,  // the sysop's console: key events decoded
-    kRaw,            // a local run fed by a pipe: bytes as they come
-};
-InputMode input_mode = InputMode::kCaller;
-
 volatile LONG hangup_flag = 0;
 HANDLE termination_event = nullptr;
 
@@ -125,11 +118,11 @@ struct WindowsConsole::Reader {
     }
 };
 
-WindowsConsole::WindowsConsole() {
-    in_ = ::GetStdHandle(STD_INPUT_HANDLE);
-    out_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    local_ = ::GetStdHandle(STD_ERROR_HANDLE);
-}
+WindowsConsole::WindowsConsole()
+    : WindowsConsole(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                     ::GetStdHandle(STD_ERROR_HANDLE)) {}
+
+WindowsConsole::WindowsConsole(void* in, void* out, void* local) : in_(in), out_(out), local_(local) {}
 
 WindowsConsole::~WindowsConsole() { flush(); }
 
@@ -172,11 +165,11 @@ void WindowsConsole::report(const std::string& message) {
 void WindowsConsole::set_remote(bool remote) {
     remote_ = remote;
     if (remote)
-        input_mode = InputMode::kCaller;
+        mode_ = InputMode::kCaller;
     else if (input_is_console_)
-        input_mode = InputMode::kLocalKeyboard;
+        mode_ = InputMode::kLocalKeyboard;
     else
-        input_mode = InputMode::kRaw;
+        mode_ = InputMode::kRaw;
 }
 
 bool WindowsConsole::caller_lost() {
@@ -186,7 +179,7 @@ bool WindowsConsole::caller_lost() {
 
 void WindowsConsole::take_bytes(const unsigned char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
-        if (bytes[i] != 0 || input_mode == InputMode::kRaw) keys_.push_back(bytes[i]);
+        if (bytes[i] != 0 || mode_ == InputMode::kRaw) keys_.push_back(bytes[i]);
 }
 
 void WindowsConsole::take_reader_input() {
@@ -219,7 +212,7 @@ void WindowsConsole::take_console_input() {
             e.virtual_key = k.wVirtualKeyCode;
             e.character = static_cast<unsigned char>(k.uChar.AsciiChar);
             e.control_state = k.dwControlKeyState;
-            if (input_mode == InputMode::kLocalKeyboard) {
+            if (mode_ == InputMode::kLocalKeyboard) {
                 console_key_bytes(e, keys_);
             } else if (e.key_down && e.character != 0) {
                 // Not the sysop's keyboard: characters only.

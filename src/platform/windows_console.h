@@ -38,7 +38,10 @@ namespace vane {
 
 class WindowsConsole : public Console {
 public:
+    // Standard input, output and error.
     WindowsConsole();
+    // The caller's input and output and the local screen on these handles.
+    WindowsConsole(void* in, void* out, void* local);
     ~WindowsConsole() override;
 
     // Serves the caller through standard input and output.
@@ -71,6 +74,12 @@ public:
     struct Reader;  // the thread that reads a pipe or a socket
 
 private:
+    enum class InputMode {
+        kCaller,         // a remote caller: bytes as typed, NUL dropped
+        kLocalKeyboard,  // the sysop's console: key events decoded
+        kRaw,            // a local run fed by a pipe: bytes as they come
+    };
+
     // Waits up to timeout_ms for input and takes what has arrived.
     void fill(int timeout_ms);
     void take_console_input();
@@ -89,6 +98,7 @@ private:
     bool input_is_console_ = false;
     bool local_is_caller_stream_ = false;
     bool remote_ = true;
+    InputMode mode_ = InputMode::kCaller;
     bool lost_ = false;
     Reader* reader_ = nullptr;
     char out_buf_[kOutputChunk];
