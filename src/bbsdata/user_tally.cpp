@@ -122,6 +122,11 @@ Ending tally_user_list(const RankingSwitches& switches) {
     return kGoOn;
 }
 
+Ending tally_user_list_once(const RankingSwitches& switches) {
+    if (user_tally.tallied) return kGoOn;
+    return tally_user_list(switches);
+}
+
 void reset_user_tally() { user_tally = {}; }
 
 }  // namespace vane

@@ -65,6 +65,9 @@ void insert_top_ten(TopTenTable& table, float value, const char* name);
 // ends the program with exit code 0. Sets user_tally.tallied.
 Ending tally_user_list(const RankingSwitches& switches);
 
+// tally_user_list, when this run has not tallied yet.
+Ending tally_user_list_once(const RankingSwitches& switches);
+
 void reset_user_tally();
 
 }  // namespace vane

@@ -53,8 +53,7 @@ void chat_mode() {
                     break;
                 }
                 if (s.session_ended) break;
-                std::int64_t ms = platform.clock->now_ms();
-                platform.console->wait_for_key(static_cast<int>(1000 - (ms % 1000 + 1000) % 1000));
+                wait_a_moment();
             }
             if (!key_came && !key_waiting()) s.in_chat = false;
         }

@@ -26,18 +26,15 @@ bool lost_caller() {
     return true;
 }
 
-// Sleeps in the kernel until a key arrives or the next whole second of the
-// calendar clock, so an idle caller costs nothing and the second marks are
-// still met.
+std::uint8_t upper(std::uint8_t key) { return static_cast<std::uint8_t>(std::toupper(key)); }
+
+}  // namespace
+
 void wait_a_moment() {
     std::int64_t ms = platform.clock->now_ms();
     int until_next_second = static_cast<int>(1000 - (ms % 1000 + 1000) % 1000);
     platform.console->wait_for_key(until_next_second);
 }
-
-std::uint8_t upper(std::uint8_t key) { return static_cast<std::uint8_t>(std::toupper(key)); }
-
-}  // namespace
 
 bool key_waiting() {
     if (door_session.session_ended) return false;
@@ -175,16 +172,20 @@ void ask_abort_listing(int& abort_flag) {
     }
 }
 
-void continue_or_quit(int& quit_flag) {
-    door_printf("%s[C]ontinue or [Q]uit: ", ColorCode(11).text);
+std::uint8_t two_key_prompt(const char* prompt, std::uint8_t first, std::uint8_t second) {
+    door_printf("%s%s", ColorCode(11).text, prompt);
     std::uint8_t key;
     do {
         key = upper(get_key());
-    } while (key != 'C' && key != 'Q' && key != 0 && !door_session.session_ended);
+    } while (key != first && key != second && key != 0 && !door_session.session_ended);
     door_printf("%c", key);
-    quit_flag = key == 'Q' ? 1 : 0;
-    for (int i = 0; i < 23; ++i) door_printf("\b \b");
+    for (std::size_t i = std::strlen(prompt) + 1; i > 0; --i) door_printf("\b \b");
     door_printf("%s", ColorCode(7).text);
+    return key;
+}
+
+void continue_or_quit(int& quit_flag) {
+    quit_flag = two_key_prompt("[C]ontinue or [Q]uit: ", 'C', 'Q') == 'Q' ? 1 : 0;
 }
 
 void pause_prompt() {

@@ -92,17 +92,7 @@ void print_rows(char* text, int& abort_flag, bool paged) {
 }
 
 // The [C]ontinuous or [N]ext Page prompt; erases itself. Returns true for C.
-bool ask_continuous() {
-    door_printf("%s[C]ontinuous or [N]ext Page: ", ColorCode(11).text);
-    std::uint8_t key;
-    do {
-        key = static_cast<std::uint8_t>(std::toupper(get_key()));
-    } while (key != 'C' && key != 'N' && key != 0 && !session_over());
-    door_printf("%c", key);
-    for (int i = 0; i < 30; ++i) door_printf("\b \b");
-    door_printf("%s", ColorCode(7).text);
-    return key == 'C';
-}
+bool ask_continuous() { return two_key_prompt("[C]ontinuous or [N]ext Page: ", 'C', 'N') == 'C'; }
 
 // Whether `f` is open; says so when it is not.
 bool opened_or_reported(const ReadFile& f, const char* path) {

@@ -25,9 +25,7 @@ void window_line(const char* label, std::uint16_t start, std::uint16_t end) {
 }  // namespace
 
 Ending show_todays_statistics(const RankingSwitches& switches) {
-    if (!user_tally.tallied) {
-        if (Ending e = tally_user_list(switches)) return e;
-    }
+    if (Ending e = tally_user_list_once(switches)) return e;
     sysop_log("   \x03"
               "1VANE\x03"
               "2: \x03"

@@ -33,9 +33,7 @@ void pair_title(PairTitle pair) {
 }  // namespace
 
 Ending show_top_ten(const RankingSwitches& switches) {
-    if (!user_tally.tallied) {
-        if (Ending e = tally_user_list(switches)) return e;
-    }
+    if (Ending e = tally_user_list_once(switches)) return e;
     sysop_log("   \x03"
               "1VANE\x03"
               "2: \x03"
