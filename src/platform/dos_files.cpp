@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix_io.h"
 
 namespace vane {
 
@@ -162,27 +163,6 @@ bool file_is_writable(const char* name) {
     ::close(fd);
     return true;
 }
-
-namespace {
-
-// Writes all `n` bytes to `fd`, again after an interrupted write. Returns
-// false on an error.
-bool write_all(int fd, const void* bytes, std::size_t n) {
-    const char* p = static_cast<const char*>(bytes);
-    std::size_t left = n;
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        left -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool append_to_file(const char* name, const void* bytes, std::size_t n) {
     if (n == 0) return true;

@@ -10,31 +10,12 @@
 #include <cerrno>
 
 #include "platform/posix_console.h"
+#include "platform/posix_io.h"
 
 namespace vane {
 
 bool write_fully(int fd, const char* bytes, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, bytes, n);
-        if (w < 0) {
-            if (errno == EINTR) {
-                if (termination_requested()) return false;
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A descriptor the host left non-blocking: wait until it
-                // takes more.
-                struct pollfd p_out = {fd, POLLOUT, 0};
-                if (::poll(&p_out, 1, 1000) < 0 && errno != EINTR) return false;
-                if (termination_requested()) return false;
-                continue;
-            }
-            return false;
-        }
-        bytes += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    return write_all(fd, bytes, n, termination_requested);
 }
 
 long read_some(int fd, unsigned char* buffer, std::size_t n) {

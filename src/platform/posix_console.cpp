@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/fd_stream.h"
+#include "platform/posix_io.h"
 
 namespace vane {
 
@@ -26,12 +27,6 @@ bool restore_registered = false;
 
 void on_termination(int) { hangup_flag = 1; }
 
-void on_fatal(int sig) {
-    restore_terminal();
-    (void)::signal(sig, SIG_DFL);
-    (void)::raise(sig);
-}
-
 void restore_at_exit() { restore_terminal(); }
 
 void install_signals() {
@@ -41,9 +36,7 @@ void install_signals() {
     sa.sa_handler = on_termination;
     ::sigaction(SIGHUP, &sa, nullptr);
     ::sigaction(SIGTERM, &sa, nullptr);
-    sa.sa_handler = on_fatal;
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+    restore_on_fatal_signals(restore_terminal, {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT});
     // A write to a caller who is gone is an error, not the end of VANE.
     (void)::signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit is a failed write (EFBIG), handled
@@ -114,12 +107,7 @@ void PosixConsole::make_raw(int fd) {
         (void)std::atexit(restore_at_exit);
         restore_registered = true;
     }
-    t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_cflag |= CS8;
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    set_raw_mode(t);
     ::tcsetattr(fd, TCSADRAIN, &t);
 }
 

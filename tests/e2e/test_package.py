@@ -27,7 +27,7 @@ def _build_dir():
 
 
 def _sysop_command_expected():
-    return os.path.exists(os.path.join(SOURCE_DIR, "src", "platform", "vane_sysop.cpp"))
+    return os.path.exists(os.path.join(SOURCE_DIR, "src", "sysop", "main.cpp"))
 
 
 def _leading_integer(text):

@@ -1,13 +1,3 @@
-// vane-sysop: attaches the sysop's terminal to a VANE session.
-//
-//   vane-sysop [CHANNEL-DIRECTORY]      (default: $VANE_SYSOP_CHANNEL)
-//
-// Shows the caller's screen as VANE draws it and sends the sysop's keys to
-// VANE, which reads them as the local keyboard: F7 and F8 take and give
-// five minutes, F10 starts and ends chat, and in chat the sysop types like
-// the caller. Ctrl-] detaches and leaves the session running. The terminal
-// is in raw mode while attached and given back on every way out. When no
-// session is running on the channel yet, vane-sysop waits for one.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -21,7 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix_io.h"
 #include "platform/sysop_channel.h"
+#include "platform/sysop_terminal.h"
+
+namespace vane {
 
 namespace {
 
@@ -37,30 +31,13 @@ void restore() {
 
 void on_stop(int) { stop_flag = 1; }
 
-void on_fatal(int sig) {
-    restore();
-    (void)::signal(sig, SIG_DFL);
-    (void)::raise(sig);
-}
-
 void say(const std::string& text) {
     std::string line = text + (saved_valid ? "\r\n" : "\n");
     ssize_t w = ::write(2, line.data(), line.size());
     (void)w;
 }
 
-bool write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR && !stop_flag) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
+bool stop_requested() { return stop_flag != 0; }
 
 void raw_mode() {
     if (::isatty(0) != 1) return;
@@ -69,19 +46,14 @@ void raw_mode() {
     saved = t;
     saved_valid = 1;
     (void)std::atexit(restore);
-    t.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_cflag |= CS8;
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    set_raw_mode(t);
     ::tcsetattr(0, TCSADRAIN, &t);
 }
 
 // Connects to the session's socket, waiting for a session to start.
 // Returns the connected socket, or -1 (the reason has been said).
 int connect_to_session(const std::string& directory) {
-    std::string path = vane::sysop_socket_path(directory);
+    std::string path = sysop_socket_path(directory);
     if (path.empty()) {
         say("vane-sysop: " + directory + " is too long a path for the channel's socket");
         return -1;
@@ -92,12 +64,12 @@ int connect_to_session(const std::string& directory) {
     bool told = false;
     while (!stop_flag) {
         std::string error;
-        if (!vane::check_channel_directory(directory, false, error)) {
+        if (!check_channel_directory(directory, false, error)) {
             say("vane-sysop: refused: " + error);
             return -1;
         }
         if (::access(path.c_str(), F_OK) == 0) {
-            if (!vane::check_channel_socket(path, error)) {
+            if (!check_channel_socket(path, error)) {
                 say("vane-sysop: refused: " + error);
                 return -1;
             }
@@ -128,41 +100,22 @@ int connect_to_session(const std::string& directory) {
     return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const char* directory = argc > 1 ? argv[1] : std::getenv(vane::kSysopChannelVariable);
-    if (argc > 2 || directory == nullptr || directory[0] == '\0' || std::strcmp(directory, "--help") == 0) {
-        (void)std::fprintf(stderr,
-                           "Usage: %s [CHANNEL-DIRECTORY]\n"
-                           "Attaches this terminal to the VANE session on the sysop channel (default: $%s).\n"
-                           "F7/F8 take/give five minutes, F10 starts and ends chat, Ctrl-] detaches.\n",
-                           argv[0], vane::kSysopChannelVariable);
-        return 2;
-    }
-
+// Ctrl-C, SIGTERM and SIGHUP end the attachment; the fatal signals give
+// the terminal back first.
+void install_signals() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_stop;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
-    sa.sa_handler = on_fatal;
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+    restore_on_fatal_signals(restore, {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT});
     (void)::signal(SIGPIPE, SIG_IGN);
+}
 
-    std::string error;
-    if (!vane::check_channel_directory(directory, true, error)) {
-        say("vane-sysop: refused: " + error);
-        return 1;
-    }
-    int fd = connect_to_session(directory);
-    if (fd < 0) return 1;
-
-    raw_mode();
-    say(std::string("vane-sysop: attached to ") + directory + "; Ctrl-] detaches");
-
+// Copies the session's output to the terminal and the sysop's keys to the
+// session until either side ends, the sysop detaches or a signal stops it.
+void relay(int fd) {
     unsigned char buf[4096];
     while (!stop_flag) {
         struct pollfd fds[2] = {{0, POLLIN, 0}, {fd, POLLIN, 0}};
@@ -177,7 +130,7 @@ int main(int argc, char** argv) {
                 say("\r\nvane-sysop: the session has ended");
                 break;
             }
-            write_all(1, buf, static_cast<std::size_t>(n));
+            (void)write_all(1, buf, static_cast<std::size_t>(n), stop_requested);
         }
         if (fds[0].revents != 0) {
             ssize_t n = ::read(0, buf, sizeof buf);
@@ -185,7 +138,7 @@ int main(int argc, char** argv) {
             if (n <= 0) break;
             auto* end = static_cast<unsigned char*>(std::memchr(buf, kDetachKey, static_cast<std::size_t>(n)));
             std::size_t keep = end != nullptr ? static_cast<std::size_t>(end - buf) : static_cast<std::size_t>(n);
-            if (!write_all(fd, buf, keep)) {
+            if (!write_all(fd, buf, keep, stop_requested)) {
                 say("\r\nvane-sysop: the session has ended");
                 break;
             }
@@ -195,7 +148,27 @@ int main(int argc, char** argv) {
             }
         }
     }
+}
+
+}  // namespace
+
+int attach_sysop_terminal(const char* directory) {
+    install_signals();
+    std::string error;
+    if (!check_channel_directory(directory, true, error)) {
+        say("vane-sysop: refused: " + error);
+        return 1;
+    }
+    int fd = connect_to_session(directory);
+    if (fd < 0) return 1;
+
+    raw_mode();
+    say(std::string("vane-sysop: attached to ") + directory + "; Ctrl-] detaches");
+
+    relay(fd);
     ::close(fd);
     restore();
     return 0;
 }
+
+}  // namespace vane
