@@ -380,11 +380,17 @@ def bulletin_file(entries):
     return b"".join(slots) + bytes(160) * (40 - len(slots))
 
 
+def bulletin_path(b, n):
+    """Where VANEBULL.DAT finds sample text n: relative to the board, where
+    VANE runs, so that the path fits its field wherever the board is."""
+    return b.name("BULLETIN") + "/" + b.name("BULL%d.TXT" % n)
+
+
 def sample_bulletins(b, now):
     """Required and plain bulletins, some new for the sample caller (whose
     last logon was three days ago), some only for level 255 or AR B."""
     def path(n):
-        return b.path("BULLETIN", "BULL%d.TXT" % n)
+        return bulletin_path(b, n)
     return [
         bulletin("Rules of the board", path(1), date_text(now - 86400 * 10), required=1, stamp=now - 86400 * 10),
         bulletin("Hours of operation", path(2), date_text(now - 86400), stamp=now - 86400),
@@ -408,7 +414,7 @@ def many_bulletins(b, now, count):
     entries = []
     for n in range(1, min(count, 40) + 1):
         age = 1 if n % 3 == 0 else 10 + n
-        entries.append(bulletin("Bulletin number %d" % n, b.path("BULLETIN", "BULL%d.TXT" % (1 + n % 3)),
+        entries.append(bulletin("Bulletin number %d" % n, bulletin_path(b, 1 + n % 3),
                                 date_text(now - 86400 * age), required=1 if n % 4 == 0 else 0,
                                 stamp=now - 86400 * age))
     return entries

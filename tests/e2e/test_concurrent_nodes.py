@@ -105,6 +105,10 @@ def test_sixteen_nodes_share_the_log_and_the_last_visit(tmp_path, record_propert
         assert v.reader_visits == entered, (v.reader_visits, entered, v.answers)
         expected[READER_ENTRY] += entered
         expected[""] += 1
+    # The board's callers met the reader, and some of them a required
+    # bulletin long enough to be paged: one visit of the reader all the same.
+    assert expected[READER_ENTRY] > 0
+    assert any("[C]ontinuous or [N]ext Page:" in out for _, _, out in runs)
 
     # Every entry starts a line of its own: CR LF, then the text; the closing
     # entry is empty. Split at the line ends, the log must give back exactly

@@ -54,6 +54,29 @@ def today(days=0):
     return time.strftime("%m/%d/%y", time.localtime(now() + 86400 * days))
 
 
+SHARED_MEMORY = "/dev/shm"
+CLOCK_SEGMENT = re.compile(r"^(?:faketime_shm_|sem\.faketime_sem_)(\d+)$")
+
+
+def sweep_clock_segments():
+    """libfaketime gives every process a shared-memory segment and a
+    semaphore named after its process id, which it removes when the process
+    exits; a process killed outright leaves them behind, and a later process
+    given the same id cannot start. Removes those of processes that have
+    ended."""
+    try:
+        names = os.listdir(SHARED_MEMORY)
+    except OSError:
+        return
+    for name in names:
+        m = CLOCK_SEGMENT.match(name)
+        if m and not os.path.exists("/proc/%s" % m.group(1)):
+            try:
+                os.remove(os.path.join(SHARED_MEMORY, name))
+            except OSError:
+                pass
+
+
 def vane_env(env=None, rate=None):
     """The environment for a VANE process: `env` (the tests' own by default),
     with VANE's clock set to the tests' clock. With `rate`, VANE's clocks and
@@ -62,6 +85,7 @@ def vane_env(env=None, rate=None):
     times that a busy machine must not stretch."""
     if not os.path.exists(FAKETIME_LIBRARY):
         raise RuntimeError("libfaketime is missing (%s); tools/ensure-deps.sh installs it" % FAKETIME_LIBRARY)
+    sweep_clock_segments()
     e = dict(os.environ if env is None else env)
     preload = [FAKETIME_LIBRARY] + [p for p in e.get("LD_PRELOAD", "").split() if p != FAKETIME_LIBRARY]
     e["LD_PRELOAD"] = " ".join(preload)
