@@ -33,6 +33,9 @@ def short_dirs():
     made = []
 
     def make(**kwargs):
+        # vane.exe under Wine, and the Linux binary beside it, run on the
+        # machine's clock here, not on the end-to-end tests' own.
+        kwargs.setdefault("now", int(time.time()))
         b = board(**kwargs)
         made.append(b.root)
         # One greeting line: VANE picks one of several at random.
