@@ -96,7 +96,9 @@ bool SocketStream::write_bytes(const char* bytes, std::size_t n) { return write_
 long SocketStream::untaken_bytes() {
     long queued = socket_untaken(fd_);
     if (!tcp_ || queued < 0) return queued;
-    long unread = tcp_peer_unread(fd_, read_all("/proc/net/tcp") + read_all("/proc/net/tcp6"));
+    // The host's end is in the IPv6 list only when it listens on IPv6.
+    long unread = tcp_peer_unread(fd_, read_all("/proc/net/tcp"));
+    if (unread < 0) unread = tcp_peer_unread(fd_, read_all("/proc/net/tcp6"));
     return unread > 0 ? queued + unread : queued;
 }
 
