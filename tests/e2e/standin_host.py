@@ -28,6 +28,7 @@ import os
 import pty
 import select
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -273,6 +274,11 @@ class SocketHost(_Host):
             self._host_end.shutdown(socket.SHUT_WR)
         except OSError:
             pass
+
+    def reset(self):
+        """The host's end of VANE's connection goes with a reset (RST)."""
+        self.door.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.hang_up()
 
     def wait_exit(self, timeout=10):
         try:

@@ -23,7 +23,9 @@ import pytest
 
 from screen_driver import ScreenVisit
 from standin_host import SocketHost, host
-from vane_e2e import BINARY, F_KEYS, board, now, plain, vane_env
+from vane_e2e import BINARY, F_KEYS, Session, board, now, plain, vane_env
+
+SYSOP_BINARY = os.path.join(os.path.dirname(BINARY), "vane-sysop")
 
 MODES = ["stdio", "port", "unix"]
 SOCKET_MODES = ["port", "unix"]
@@ -149,7 +151,7 @@ def ended_as_a_lost_caller(b, h, started, took):
 
 
 @pytest.mark.parametrize("mode", SOCKET_MODES)
-@pytest.mark.parametrize("how", ["hang-up", "SIGHUP", "SIGTERM"])
+@pytest.mark.parametrize("how", ["hang-up", "reset", "SIGHUP", "SIGTERM"])
 def test_a_caller_who_goes_away_in_a_socket_mode(mode, how):
     b = board(None, user=2, remote=1)
     started = int(now())
@@ -158,6 +160,8 @@ def test_a_caller_who_goes_away_in_a_socket_mode(mode, how):
         at_menu(h)
         if how == "hang-up":
             h.hang_up()  # the host then closes VANE's connection
+        elif how == "reset":
+            h.reset()
         else:
             h.proc.send_signal(signal.SIGHUP if how == "SIGHUP" else signal.SIGTERM)
         took = h.wait_end(END_WITHIN * 3)
@@ -252,6 +256,38 @@ def wait_for(h, text, timeout=60):
             h._take(h.child.read_nonblocking(65536, 0.05))
         except Exception:
             pass
+
+
+@pytest.mark.parametrize("mode", SOCKET_MODES)
+def test_the_sysop_channel_works_in_a_socket_mode(tmp_path, mode):
+    channel = str(tmp_path / "channel")
+    b = board(tmp_path / "board", options=["0"] * 9, remote=1)
+    env = {"VANE_SYSOP_CHANNEL": channel}
+    h = start(mode, b, env=env, check_after_key=False)
+    sysop = None
+    try:
+        wait_for(h, QUESTION)
+        sysop = Session(tmp_path, args=[channel], env=env, binary=SYSOP_BINARY)
+        sysop.expect("attached to")
+        # The sysop sees the caller's screen, and the sysop's F10 is the
+        # chat key.
+        sysop.expect(QUESTION)
+        sysop.send(F_KEYS["F10"])
+        wait_for(h, "Chat Mode Engaged - Sysop Sally is here.")
+        sysop.send("Hello caller\r")
+        wait_for(h, "Hello caller")
+        h.send("/quitchat\r")
+        wait_for(h, "Chat Mode Disengaged.", timeout=20)
+        sysop.send(b"\x1d")
+        sysop.expect("detached")
+        assert sysop.wait_exit() == 0
+        h.send("n")
+        assert ScreenVisit(h).run(timeout=60) == 0
+    finally:
+        if sysop is not None:
+            sysop.close()
+        h.kill()
+    assert plain(h.raw).endswith(RETURNING)
 
 
 def test_the_stand_in_host_names_the_socket_as_the_host_does(tmp_path):
