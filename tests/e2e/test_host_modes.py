@@ -35,9 +35,11 @@ QUESTION = "extended information screens? "
 END_WITHIN = 10.0
 RETURNING = "Returning to Weathervane Test Board...\r\n"
 
-# What may differ between two runs a few seconds apart: clock texts, the
-# salutation of the hour and today's date.
+# What may differ between two runs a few seconds apart: clock texts (with
+# seconds, or the hour and minute of the greeting), the salutation of the
+# hour and today's date.
 VARYING = [(re.compile(rb"\d+:\d\d:\d\d"), b"h:mm:ss"),
+           (re.compile(rb"[ \d]\d:\d\d [ap]m"), b"hh:mm xm"),
            (re.compile(rb"Good (morning|afternoon|evening), "), b"Good day, "),
            (re.compile(rb"\d\d/\d\d/\d\d"), b"mm/dd/yy")]
 
