@@ -31,6 +31,9 @@ class RelativeBoard:
     def path(self, *parts):
         return "/".join(parts)
 
+    def name(self, upper):
+        return upper
+
     def dir_text(self, *parts, relative=False):
         return "/".join(parts) + "/"
 
