@@ -30,6 +30,7 @@
 #include "bbsdata/user_tally.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/text.h"
 #include "platform/platform.h"
 #include "tests/support/record_fields.h"
 

@@ -4,6 +4,7 @@
 // the remaining-time tag, centring, a wrapped line) work on it.
 #include <cstring>
 
+#include "door/chain_file.h"
 #include "door/door_session.h"
 #include "door/output.h"
 #include "door/text_display.h"

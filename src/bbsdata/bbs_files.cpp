@@ -7,6 +7,7 @@
 
 #include "door/door_session.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "platform/dos_files.h"
 
 namespace vane {

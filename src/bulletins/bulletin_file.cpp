@@ -8,6 +8,7 @@
 #include "bulletins/last_visit.h"
 #include "door/door_session.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "platform/dos_files.h"
 
 namespace vane {

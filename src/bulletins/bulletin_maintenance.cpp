@@ -11,6 +11,7 @@
 #include "door/line_input.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
+#include "door/text.h"
 #include "door/time_limit.h"
 #include "platform/platform.h"
 

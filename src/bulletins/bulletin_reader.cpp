@@ -9,6 +9,7 @@
 #include "door/line_input.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
+#include "door/text.h"
 #include "door/text_display.h"
 #include "door/time_limit.h"
 

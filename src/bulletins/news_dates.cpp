@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "door/door_session.h"
+#include "door/text.h"
 #include "platform/platform.h"
 
 namespace vane {

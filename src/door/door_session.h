@@ -49,10 +49,6 @@ struct DoorSession {
 
 extern DoorSession door_session;
 
-// Reads and parses the chain file at `path` into door_session.
-// Returns 0, or -1 when the file cannot be opened.
-int read_chain_file(const char* path);
-
 // Builds the session from the program's arguments (argv[1] is the chain
 // file). Returns 0 when the session is ready, 1 when the chain file could
 // not be opened ("Cant't open %s" has then been written).
@@ -61,14 +57,6 @@ int start_session(int argc, char** argv);
 // Ends the caller's session: from now on output is dropped and every wait
 // returns at once. Set at most once; never cleared.
 void end_session();
-
-// The standard decimal conversion of the text files: leading blanks and a
-// sign allowed, stops at the first non-digit, 0 without digits.
-long parse_integer(const char* text);
-
-// Copies at most `capacity` characters of `src` into `dst` and terminates
-// it. REQUIRES: dst holds capacity + 1 bytes.
-void copy_text(char* dst, const char* src, std::size_t capacity);
 
 void reset_door_session();
 

@@ -6,6 +6,7 @@
 #include "door/door_session.h"
 #include "door/key_input.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "platform/platform.h"
 
 namespace vane {

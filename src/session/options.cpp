@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door_session.h"
 #include "door/host_lines.h"
+#include "door/text.h"
 #include "platform/dos_files.h"
 
 namespace vane {

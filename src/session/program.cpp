@@ -9,6 +9,7 @@
 #include "door/door_session.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
+#include "door/text.h"
 #include "door/time_limit.h"
 #include "platform/platform.h"
 #include "platform/process.h"

@@ -7,6 +7,7 @@
 #include "door/door_session.h"
 #include "door/formatting.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "door/text_display.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"

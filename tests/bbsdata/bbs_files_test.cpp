@@ -9,6 +9,7 @@
 #include "bbsdata/bbsdata_state.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/text.h"
 #include "tests/bbsdata/support/host_files.h"
 #include "tests/bbsdata/support/program_exit.h"
 #include "tests/support/fake_platform.h"

@@ -9,6 +9,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "tests/bbsdata/support/host_files.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"

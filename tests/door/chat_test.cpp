@@ -10,6 +10,7 @@
 #include "door/key_input.h"
 #include "door/line_input.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "door/time_limit.h"
 #include "tests/support/fake_platform.h"
 

@@ -1,3 +1,4 @@
+#include "door/chain_file.h"
 #include "door/door_session.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "door/door_state.h"
+#include "door/text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,6 +8,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/serial_port.h"
+#include "door/text.h"
 #include "door/time_limit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/model_uart.h"

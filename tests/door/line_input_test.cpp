@@ -9,6 +9,7 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "door/key_input.h"
+#include "door/text.h"
 #include "tests/support/fake_platform.h"
 
 namespace vane {

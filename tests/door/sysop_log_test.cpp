@@ -10,6 +10,7 @@
 
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/text.h"
 #include "platform/process.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"

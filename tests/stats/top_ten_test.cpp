@@ -1,3 +1,4 @@
+#include "door/text.h"
 #include "stats/top_ten.h"
 
 #include <gtest/gtest.h>

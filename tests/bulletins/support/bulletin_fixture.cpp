@@ -1,3 +1,4 @@
+#include "door/text.h"
 #include "tests/bulletins/support/bulletin_fixture.h"
 
 #include "door/door_session.h"

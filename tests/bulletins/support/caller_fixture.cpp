@@ -1,3 +1,4 @@
+#include "door/text.h"
 #include "tests/bulletins/support/caller_fixture.h"
 
 #include "bbsdata/user_record.h"

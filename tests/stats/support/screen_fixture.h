@@ -12,6 +12,7 @@
 #include "bbsdata/bbsdata_state.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "door/text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
