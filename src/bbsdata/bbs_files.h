@@ -4,12 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <vector>
 
 #include "bbsdata/byte_fields.h"
-#include "bbsdata/network_lists.h"
+#include "bbsdata/networks.h"
 #include "door/ending.h"
 
 namespace vane {
@@ -58,44 +55,6 @@ struct BbsStatus {
 extern BbsConfig bbs_config;
 extern BbsStatus bbs_status;
 
-// One network of NETWORKS.DAT (a 100-byte record), with the network's
-// CALLOUT and CONTACT lists once they have been loaded.
-struct NetworkEntry {
-    static constexpr std::size_t kSize = 100;
-
-    // Cut at its first space on loading; at most 16 characters.
-    char network_name[17] = {};
-    // Ends in a path separator as the host writes it; at most 80
-    // characters (the default network copies the configured data_dir).
-    char network_dir[81] = {};
-    std::uint16_t network_node = 0;
-
-    std::vector<CalloutEntry> callout;
-    bool callout_loaded = false;
-    std::vector<ContactRecord> contact;
-    bool contact_loaded = false;
-};
-
-// Entries beyond this many are not loaded: the count is a signed 16-bit
-// number.
-constexpr std::int32_t kMaxNetworks = 32767;
-
-struct NetworkList {
-    std::unique_ptr<NetworkEntry[]> entries;
-    std::int16_t count = 0;
-};
-extern NetworkList network_list;
-
-// The selected network. Before any selection the node is 0 and the name
-// and directory are empty.
-struct CurrentNetwork {
-    std::int16_t index = -1;
-    char network_name[17] = {};
-    char network_dir[81] = {};
-    std::uint16_t network_node = 0;
-};
-extern CurrentNetwork current_network;
-
 // Loads CONFIG.DAT (current directory), STATUS.DAT (the chain file's data
 // directory) and, when the host runs networks, NETWORKS.DAT (the configured
 // data_dir), then selects network 0. A missing CONFIG.DAT or STATUS.DAT
@@ -103,13 +62,7 @@ extern CurrentNetwork current_network;
 // exit code 0.
 Ending load_bbs_files();
 
-// Makes entry `index` the current network; an index outside the list
-// changes nothing.
-void select_network(std::int16_t index);
-
-// The list's entry of the current network, or null before any selection.
-NetworkEntry* current_network_entry();
-
+// Resets the images and the network list.
 void reset_bbs_files();
 
 }  // namespace vane

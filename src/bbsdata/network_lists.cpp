@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bbsdata/bbs_files.h"
+#include "bbsdata/networks.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
 
