@@ -164,4 +164,27 @@ std::unique_ptr<CallerStream> connect_caller_socket(const std::string& target, s
     return std::make_unique<SocketStream>(fd, tcp);
 }
 
+std::unique_ptr<CallerStream> inherited_caller_socket(const std::string& number, std::string& error) {
+    if (!all_digits(number) || number.size() > 9) {
+        error = "\"" + number + "\" is not a descriptor number";
+        return nullptr;
+    }
+    int fd = static_cast<int>(std::strtol(number.c_str(), nullptr, 10));
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    sockaddr_storage peer{};
+    socklen_t peer_length = sizeof peer;
+    if (type != SOCK_STREAM || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) {
+        error = "descriptor " + number + " is not a connected stream socket";
+        return nullptr;
+    }
+    (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    bool tcp = peer.ss_family == AF_INET || peer.ss_family == AF_INET6;
+    return std::make_unique<SocketStream>(fd, tcp);
+}
+
 }  // namespace vane

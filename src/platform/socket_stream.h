@@ -43,6 +43,12 @@ constexpr int kConnectMs = 3000;
 // with the reason in `error`.
 std::unique_ptr<CallerStream> connect_caller_socket(const std::string& target, std::string& error);
 
+// The caller's socket that the host passed on, as the host starts a door
+// in its native mode: descriptor `number` (the host's %H). On failure (no
+// number, no connected stream socket) returns null with the reason in
+// `error`.
+std::unique_ptr<CallerStream> inherited_caller_socket(const std::string& number, std::string& error);
+
 // The bytes waiting unread in the far end of the TCP connection fd, from
 // the system's list of connections in `tables` (the contents of
 // /proc/net/tcp and /proc/net/tcp6, one after the other); -1 when that

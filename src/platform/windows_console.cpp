@@ -76,6 +76,28 @@ void prepare_console(HANDLE in, HANDLE out) {
     }
 }
 
+// The console's close, a log-off, a shutdown and Ctrl-Break end the session
+// as a hang-up does.
+void watch_for_termination() {
+    if (termination_event == nullptr) termination_event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ::SetConsoleCtrlHandler(on_control, TRUE);
+}
+
+// One WriteFile of `to_write` or ReadFile into `to_read` on a handle that
+// may be open for overlapped I/O (an inherited socket is), waiting until
+// it is done: the count, or -1.
+long transfer(HANDLE h, const char* to_write, char* to_read, DWORD n) {
+    OVERLAPPED ov{};
+    ov.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (ov.hEvent == nullptr) return -1;
+    DWORD done = 0;
+    BOOL ok =
+        to_write != nullptr ? ::WriteFile(h, to_write, n, nullptr, &ov) : ::ReadFile(h, to_read, n, nullptr, &ov);
+    if (ok || ::GetLastError() == ERROR_IO_PENDING) ok = ::GetOverlappedResult(h, &ov, &done, TRUE);
+    ::CloseHandle(ov.hEvent);
+    return ok ? static_cast<long>(done) : -1;
+}
+
 }  // namespace
 
 bool termination_requested() { return hangup_flag != 0; }
@@ -86,6 +108,7 @@ struct WindowsConsole::Reader {
     HANDLE handle = nullptr;
     SOCKET socket = INVALID_SOCKET;
     bool is_socket = false;
+    bool overlapped = false;  // an inherited socket's handle
     CRITICAL_SECTION lock;
     HANDLE arrived = nullptr;  // set while bytes or the end wait
     std::string bytes;
@@ -104,7 +127,10 @@ struct WindowsConsole::Reader {
                 // A pipe's end is a broken pipe, or (Wine, a file) a read
                 // of nothing.
                 DWORD got = 0;
-                n = ::ReadFile(r.handle, buf, sizeof buf, &got, nullptr) ? static_cast<long>(got) : -1;
+                if (r.overlapped)
+                    n = transfer(r.handle, nullptr, buf, sizeof buf);
+                else
+                    n = ::ReadFile(r.handle, buf, sizeof buf, &got, nullptr) ? static_cast<long>(got) : -1;
             }
             ::EnterCriticalSection(&r.lock);
             if (n > 0)
@@ -127,8 +153,7 @@ WindowsConsole::WindowsConsole(void* in, void* out, void* local) : in_(in), out_
 WindowsConsole::~WindowsConsole() { flush(); }
 
 void WindowsConsole::start() {
-    if (termination_event == nullptr) termination_event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ::SetConsoleCtrlHandler(on_control, TRUE);
+    watch_for_termination();
     input_is_console_ = is_console(in_);
     bool both_console = is_console(out_) && is_console(local_);
     local_is_caller_stream_ = local_ == out_ || both_console;
@@ -137,10 +162,19 @@ void WindowsConsole::start() {
 }
 
 void WindowsConsole::start_socket(std::uintptr_t socket) {
-    if (termination_event == nullptr) termination_event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ::SetConsoleCtrlHandler(on_control, TRUE);
+    watch_for_termination();
     socket_ = socket;
     use_socket_ = true;
+    input_is_console_ = false;
+    local_is_caller_stream_ = false;
+    start_reader();
+}
+
+void WindowsConsole::start_handle(void* handle) {
+    watch_for_termination();
+    in_ = handle;
+    out_ = handle;
+    overlapped_ = true;
     input_is_console_ = false;
     local_is_caller_stream_ = false;
     start_reader();
@@ -151,6 +185,7 @@ void WindowsConsole::start_reader() {
     ::InitializeCriticalSection(&reader_->lock);
     reader_->arrived = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     reader_->is_socket = use_socket_;
+    reader_->overlapped = overlapped_;
     reader_->socket = static_cast<SOCKET>(socket_);
     reader_->handle = in_;
     reader_->thread = ::CreateThread(nullptr, 0, Reader::run, reader_, 0, nullptr);
@@ -284,7 +319,15 @@ void WindowsConsole::write_handle(void* handle, const char* p, std::size_t n) {
     while (n > 0) {
         DWORD written = 0;
         DWORD chunk = n > 65536 ? 65536 : static_cast<DWORD>(n);
-        if (!::WriteFile(handle, p, chunk, &written, nullptr) || written == 0) {
+        bool ok = false;
+        if (overlapped_ && handle == out_) {
+            long done = transfer(handle, p, nullptr, chunk);
+            ok = done > 0;
+            written = ok ? static_cast<DWORD>(done) : 0;
+        } else {
+            ok = ::WriteFile(handle, p, chunk, &written, nullptr) && written > 0;
+        }
+        if (!ok) {
             if (handle == out_) lost_ = true;
             return;
         }
@@ -294,6 +337,7 @@ void WindowsConsole::write_handle(void* handle, const char* p, std::size_t n) {
 }
 
 void WindowsConsole::write_out(const char* p, std::size_t n) {
+    last_write_ms_ = monotonic_ms();
     if (!use_socket_) {
         write_handle(out_, p, n);
         return;
@@ -337,6 +381,13 @@ void WindowsConsole::write_local(const char* bytes, std::size_t n) {
     // The local screen is standard error, unless that is the remote
     // caller's own line.
     if (!(remote_ && local_is_caller_stream_)) write_handle(local_, bytes, n);
+}
+
+void WindowsConsole::finish() {
+    flush();
+    if (caller_lost() || last_write_ms_ == 0) return;
+    std::int64_t left = last_write_ms_ + kFinishWaitMs - monotonic_ms();
+    if (left > 0) ::Sleep(static_cast<DWORD>(left));
 }
 
 void WindowsConsole::flush() {

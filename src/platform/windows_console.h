@@ -49,6 +49,9 @@ public:
     // Serves the caller through a connected socket (a SOCKET's value),
     // which the console owns from then on.
     void start_socket(std::uintptr_t socket);
+    // Serves the caller through an inherited socket's handle, read and
+    // written with the file functions.
+    void start_handle(void* handle);
     // A message about VANE's own set-up for the sysop, on standard error.
     void report(const std::string& message);
 
@@ -58,6 +61,10 @@ public:
     void write_caller(const char* bytes, std::size_t n) override;
     void write_local(const char* bytes, std::size_t n) override;
     void flush() override;
+    // Flushes, then gives the host a moment to take the last output: a
+    // host stops pumping once it sees VANE gone, and nothing shows from
+    // here what it has taken.
+    void finish() override;
     bool caller_lost() override;
     void set_remote(bool remote) override;
 
@@ -70,6 +77,8 @@ public:
     static constexpr int kClockEvery = 32;
     // Collected output is written once it reaches this size.
     static constexpr std::size_t kOutputChunk = 8192;
+    // How long the host gets to take the last output.
+    static constexpr int kFinishWaitMs = 300;
 
     struct Reader;  // the thread that reads a pipe or a socket
 
@@ -95,6 +104,7 @@ private:
     void* local_ = nullptr;  // standard error's handle
     std::uintptr_t socket_ = ~std::uintptr_t{0};
     bool use_socket_ = false;
+    bool overlapped_ = false;  // in_ and out_ are an inherited socket's handle
     bool input_is_console_ = false;
     bool local_is_caller_stream_ = false;
     bool remote_ = true;
@@ -106,6 +116,7 @@ private:
     std::deque<unsigned char> keys_;
     int tests_since_poll_ = 0;
     std::int64_t last_poll_ms_ = 0;
+    std::int64_t last_write_ms_ = 0;
 };
 
 // True once the console has been closed or the session is ending.

@@ -19,11 +19,20 @@ int main(int argc, char** argv) {
     // the terminal is put in raw mode or the sysop channel opened.
     int answered = vane::answer_arguments(argc, argv);
     if (answered >= 0) return answered;
+    // The socket forms: the caller's line is a socket, not standard I/O.
+    std::string error;
+    std::unique_ptr<vane::CallerStream> line;
+    std::string failure;
     if (const char* target = vane::socket_target(argc, argv)) {
-        std::string error;
-        std::unique_ptr<vane::CallerStream> line = vane::connect_caller_socket(target, error);
+        line = vane::connect_caller_socket(target, error);
+        failure = std::string("cannot connect to the caller's socket ") + target;
+    } else if (const char* number = vane::handle_number(argc, argv)) {
+        line = vane::inherited_caller_socket(number, error);
+        failure = std::string("cannot use the caller's socket ") + number;
+    }
+    if (!failure.empty()) {
         if (line == nullptr) {
-            console.report(std::string("vane: cannot connect to the caller's socket ") + target + ": " + error);
+            console.report("vane: " + failure + ": " + error);
             return 1;
         }
         console.use_stream(std::move(line));

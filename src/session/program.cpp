@@ -39,17 +39,27 @@ void returning_line() {
                  ColorCode(10).text, ColorCode(7).text);
 }
 
-const char* socket_target(int argc, char** argv) {
-    return argc == 4 && std::strcmp(argv[1], kSocketOption) == 0 ? argv[2] : nullptr;
+namespace {
+
+// The value of `vane OPTION VALUE CHAIN`, else null.
+const char* option_value(int argc, char** argv, const char* option) {
+    return argc == 4 && std::strcmp(argv[1], option) == 0 ? argv[2] : nullptr;
 }
 
+}  // namespace
+
+const char* socket_target(int argc, char** argv) { return option_value(argc, argv, kSocketOption); }
+
+const char* handle_number(int argc, char** argv) { return option_value(argc, argv, kHandleOption); }
+
 int answer_arguments(int argc, char** argv) {
-    if (socket_target(argc, argv) != nullptr) return -1;
-    // No host names its chain file "--help", "--version" or "--socket", so
-    // they are taken as the sysop asking: the first two are answered with
-    // exit code 0, the last, alone, is a wrong use.
+    if (socket_target(argc, argv) != nullptr || handle_number(argc, argv) != nullptr) return -1;
+    // No host names its chain file "--help", "--version", "--socket" or
+    // "--handle", so they are taken as the sysop asking: the first two are
+    // answered with exit code 0, the others, alone, are a wrong use.
     bool asks_help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
-    bool bare_socket = argc == 2 && std::strcmp(argv[1], kSocketOption) == 0;
+    bool bare_socket =
+        argc == 2 && (std::strcmp(argv[1], kSocketOption) == 0 || std::strcmp(argv[1], kHandleOption) == 0);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         char version[32];
         int n = std::snprintf(version, sizeof version, "VANE %s\n", kVersion);
@@ -62,8 +72,9 @@ int answer_arguments(int argc, char** argv) {
         char usage[1200];
         int n = std::snprintf(usage, sizeof usage,
                               "Usage: %s [path to BBS drop file]\n"
-                              "       %s --socket [port or socket path] [path to BBS drop file]\n",
-                              name, name);
+                              "       %s --socket [port or socket path] [path to BBS drop file]\n"
+                              "       %s --handle [socket handle] [path to BBS drop file]\n",
+                              name, name, name);
         if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
         platform.console->write_caller(usage, static_cast<std::size_t>(n));
         platform.console->flush();

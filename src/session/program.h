@@ -8,7 +8,7 @@ extern char program_title[41];
 
 // Answers a wrong argument count, --help and --version; returns their
 // exit code, or -1 when the arguments name a chain file (alone, or after
-// --socket and its target).
+// --socket and its target, or after --handle and its number).
 int answer_arguments(int argc, char** argv);
 
 // The option of `vane --socket TARGET CHAIN`, the host's socket modes:
@@ -18,6 +18,14 @@ constexpr const char* kSocketOption = "--socket";
 
 // TARGET when the arguments are of the --socket form, else null.
 const char* socket_target(int argc, char** argv);
+
+// The option of `vane --handle NUMBER CHAIN`, the host's native mode: the
+// host passes the caller's socket on to VANE, and NUMBER (the host's %H)
+// is its handle, or on Linux its descriptor.
+constexpr const char* kHandleOption = "--handle";
+
+// NUMBER when the arguments are of the --handle form, else null.
+const char* handle_number(int argc, char** argv);
 
 // The whole run; returns the exit code (early ends exit directly).
 int run_program(int argc, char** argv);

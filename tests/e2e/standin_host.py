@@ -207,7 +207,8 @@ class PtyHost(_Host):
 class SocketHost(_Host):
     """VANE in a socket mode, "port" or "unix", pumped in the host's rhythm."""
 
-    def __init__(self, cwd, mode, chain="CHAIN.TXT", env=None, stdin=subprocess.DEVNULL, check_after_key=False):
+    def __init__(self, cwd, mode, chain="CHAIN.TXT", env=None, stdin=subprocess.DEVNULL, check_after_key=False,
+                 command=None):
         super().__init__()
         self.mode = mode
         # The host's once-a-second check has no fixed phase; with
@@ -230,7 +231,10 @@ class SocketHost(_Host):
         e.update(env or {})
         e = vane_env(e)
         with open(self.errors, "wb") as err, open(self.stdout, "wb") as out:
-            self.proc = subprocess.Popen([BINARY, "--socket", self.target, chain], cwd=cwd, stdin=stdin,
+            # `command(target)` in place of the door's own command line: the
+            # Windows program under Wine, or a stand-in passing a socket on.
+            argv = command(self.target) if command else [BINARY, "--socket", self.target, chain]
+            self.proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin,
                                          stdout=out, stderr=err, env=e, start_new_session=True)
         self.listener.settimeout(ACCEPT_SECONDS)
         try:

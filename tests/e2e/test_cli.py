@@ -20,7 +20,8 @@ def _snapshot(root):
 
 
 USAGE = ("Usage: %s [path to BBS drop file]\n"
-         "       %s --socket [port or socket path] [path to BBS drop file]\n" % (BINARY, BINARY))
+         "       %s --socket [port or socket path] [path to BBS drop file]\n"
+         "       %s --handle [socket handle] [path to BBS drop file]\n" % (BINARY, BINARY, BINARY))
 
 
 @pytest.mark.parametrize("arg, expected", [

@@ -34,7 +34,8 @@ def test_usage_and_missing_chain_file(tmp_path):
         assert r.returncode == 1
         assert r.stdout == ("Usage: %s [path to BBS drop file]\n"
                             "       %s --socket [port or socket path] [path to BBS drop file]\n"
-                            % (BINARY, BINARY)).encode()
+                            "       %s --handle [socket handle] [path to BBS drop file]\n"
+                            % (BINARY, BINARY, BINARY)).encode()
     r = subprocess.run([BINARY, "nothere.txt"], capture_output=True, cwd=tmp_path)
     assert r.returncode == 1
     assert r.stdout == b"Cant't open nothere.txt\r\n"

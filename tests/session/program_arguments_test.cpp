@@ -1,5 +1,6 @@
 // The argument check at the start of run_program: the one chain-file
-// argument (alone or after --socket and its target), the sysop's --help
+// argument (alone, after --socket and its target or after --handle and its
+// number), the sysop's --help
 // and --version, and the usage lines for anything else.
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ int run_with(const std::vector<std::string>& args) {
 
 std::string usage_of(const std::string& name) {
     return "Usage: " + name + " [path to BBS drop file]\n       " + name +
-           " --socket [port or socket path] [path to BBS drop file]\n";
+           " --socket [port or socket path] [path to BBS drop file]\n       " + name +
+           " --handle [socket handle] [path to BBS drop file]\n";
 }
 
 TEST(ProgramArguments, HelpVersionAndUsage) {
@@ -49,6 +51,10 @@ TEST(ProgramArguments, HelpVersionAndUsage) {
         {{"/usr/bin/vane", "--socket", "40123"}, usage, 1},
         {{"/usr/bin/vane", "40123", "--socket", "CHAIN.TXT"}, usage, 1},
         {{"/usr/bin/vane", "--socket", "40123", "CHAIN.TXT", "extra"}, usage, 1},
+        // So does --handle.
+        {{"/usr/bin/vane", "--handle"}, usage, 1},
+        {{"/usr/bin/vane", "--handle", "388"}, usage, 1},
+        {{"/usr/bin/vane", "--handle", "388", "CHAIN.TXT", "extra"}, usage, 1},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -99,6 +105,34 @@ TEST(ProgramArguments, TheSocketFormNamesItsTargetAndTheChainFile) {
         else
             EXPECT_STREQ(target, c.target);
     }
+}
+
+TEST(ProgramArguments, TheHandleFormNamesItsNumberAndTheChainFile) {
+    struct HandleCase {
+        std::vector<std::string> args;
+        const char* number;  // null: not the handle form
+    };
+    const std::vector<HandleCase> cases = {
+        {{"vane", "--handle", "388", "CHAIN.TXT"}, "388"},
+        {{"vane", "--socket", "388", "CHAIN.TXT"}, nullptr},
+        {{"vane", "--handle", "388"}, nullptr},
+        {{"vane", "--HANDLE", "388", "CHAIN.TXT"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> copies = c.args;
+        std::vector<char*> argv;
+        for (auto& a : copies) argv.push_back(a.data());
+        const char* number = handle_number(static_cast<int>(argv.size()), argv.data());
+        if (c.number == nullptr)
+            EXPECT_EQ(number, nullptr);
+        else
+            EXPECT_STREQ(number, c.number);
+    }
+    reset_program_state();
+    test::TempDir dir;
+    test::FakePlatform fake;
+    EXPECT_EQ(run_with({"vane", "--handle", "388", "NOCHAIN.TXT"}), 1);
+    EXPECT_EQ(fake.console.output, "Cant't open NOCHAIN.TXT\r\n");
 }
 
 TEST(ProgramArguments, TheSocketFormRunsTheSessionOfItsChainFile) {

@@ -5,7 +5,6 @@ the caller the same bytes as the Linux program on the same board."""
 import os
 import re
 import shutil
-import time
 
 import pytest
 
@@ -60,8 +59,7 @@ def sysop_log(b):
 
 @pytest.mark.parametrize("style", ["classic", "linux"])
 def test_a_whole_session_of_every_screen_through_pipes(short_dirs, style):
-    now = int(time.time())  # one moment for both boards, so their files agree
-    b = short_dirs(style=style, remote=1, now=now)
+    b = short_dirs(style=style, remote=1)
     s, visit, code = run_visit(b.root, windows=True)
     assert code == 0, plain(s.raw)[-2000:]
     assert not visit.unknown, visit.unknown
@@ -76,7 +74,7 @@ def test_a_whole_session_of_every_screen_through_pipes(short_dirs, style):
     assert log.endswith(b"\r\n"), log[-200:]  # the closing entry is empty
     if not LINUX_BINARY:
         pytest.skip("no Linux binary to compare with (VANE_LINUX_BINARY)")
-    lb = short_dirs(style=style, remote=1, now=now)
+    lb = short_dirs(style=style, remote=1)
     ls, lvisit, lcode = run_visit(lb.root, windows=False)
     assert lcode == code
     assert lvisit.answers == visit.answers

@@ -23,7 +23,8 @@ def test_the_zip_holds_the_program_the_samples_and_the_readme(tmp_path):
         assert names == sorted(TOP + n for n in ["vane.exe", "README.txt", "VANE.CFG.sample",
                                                   "VANEGRT.TXT.sample", "NEWS.TXT.sample"])
         readme = z.read(TOP + "README.txt").decode("latin-1")
-        assert "vane.exe %C" in readme
+        for chain in ("vane.exe %C", "vane.exe --socket %Z %C", "vane.exe --handle %H %C"):
+            assert chain in readme
         z.extractall(tmp_path / "unpacked")
     exe = tmp_path / "unpacked" / TOP / "vane.exe"
     # One file to copy: no DLL beside the system's own is needed.

@@ -9,7 +9,7 @@ import subprocess
 import pexpect
 import pyte
 
-from vane_e2e import Session
+from vane_e2e import Session, vane_env
 
 WINE = os.environ.get("VANE_WINE", "wine64")
 WINDOWS_BINARY = os.environ.get("VANE_BINARY", "vane.exe")
@@ -55,6 +55,7 @@ class PipeSession(Session):
         self.pos = 0
         e = dict(os.environ)
         e.update(env or {})
+        e = vane_env(e)  # the tests' clock, which Wine's programs see too
         args = args if args is not None else ["CHAIN.TXT"]
         if windows:
             command = [WINE, binary or WINDOWS_BINARY] + args
