@@ -40,7 +40,9 @@ def whole_session(command):
     # The sysop calling in, so that bulletin maintenance is offered too; no
     # random greeting line.
     b = board(None, user=1, remote=1, options=["0"] + ["1"] * 8)
-    h = SocketHost(b.root, "port", command=command)
+    # The host's once-a-second exit check right after each key: the worst
+    # phase for the last screen.
+    h = SocketHost(b.root, "port", command=command, check_after_key=True)
     try:
         visit = ScreenVisit(h)
         code = visit.run(timeout=240)
