@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/fd_stream.h"
 #include "platform/socket_stream.h"
@@ -66,6 +67,29 @@ struct Listener {
     int fd;
     std::string name;
 };
+
+// VANE's connection to a host listening on `path` (empty: a TCP port),
+// with the host's end accepted.
+struct Connection {
+    explicit Connection(const std::string& path) : host(path) {
+        std::string error;
+        line = connect_caller_socket(host.name, error);
+        if (line == nullptr) {
+            ADD_FAILURE() << error;
+            return;
+        }
+        door = host.accept_one();
+    }
+    ~Connection() {
+        if (door >= 0) ::close(door);
+    }
+    Listener host;
+    std::unique_ptr<CallerStream> line;
+    int door = -1;
+};
+
+// Both kinds of host socket: a TCP port (""), and a Unix socket in `dir`.
+std::vector<std::string> both_kinds(const test::TempDir& dir) { return {"", dir.path() + "/wwivexec.sock"}; }
 
 TEST(FdStream, APipeCountsWhatTheReaderHasNotTaken) {
     int fds[2];
@@ -123,14 +147,13 @@ TEST(FdStream, TheEndOfInputIsACallerGone) {
 
 TEST(SocketStream, ConnectsToATcpPortOnTheLoopbackOrAUnixSocket) {
     test::TempDir dir;
-    for (const std::string& path : {std::string(), dir.path() + "/wwivexec.sock"}) {
+    for (const std::string& path : both_kinds(dir)) {
         SCOPED_TRACE(path.empty() ? "TCP" : path);
-        Listener host(path);
-        std::string error;
-        std::unique_ptr<CallerStream> line = connect_caller_socket(host.name, error);
-        ASSERT_NE(line, nullptr) << error;
-        int door = host.accept_one();
-        ASSERT_GE(door, 0);
+        Connection c(path);
+        ASSERT_NE(c.line, nullptr);
+        ASSERT_GE(c.door, 0);
+        CallerStream* line = c.line.get();
+        int door = c.door;
         // Bytes both ways.
         ASSERT_TRUE(line->write_bytes("to the caller", 13));
         EXPECT_EQ(take(door, 13), "to the caller");
@@ -142,6 +165,7 @@ TEST(SocketStream, ConnectsToATcpPortOnTheLoopbackOrAUnixSocket) {
         EXPECT_EQ(line->read_bytes(buf, sizeof buf), 3);
         // The host closing its end is the caller gone.
         ::close(door);
+        c.door = -1;
         ASSERT_EQ(::poll(&p, 1, 5000), 1);
         EXPECT_EQ(line->read_bytes(buf, sizeof buf), -1);
     }
@@ -149,13 +173,12 @@ TEST(SocketStream, ConnectsToATcpPortOnTheLoopbackOrAUnixSocket) {
 
 TEST(SocketStream, CountsWhatTheHostHasNotReadOverEitherKind) {
     test::TempDir dir;
-    for (const std::string& path : {std::string(), dir.path() + "/wwivexec.sock"}) {
+    for (const std::string& path : both_kinds(dir)) {
         SCOPED_TRACE(path.empty() ? "TCP" : path);
-        Listener host(path);
-        std::string error;
-        std::unique_ptr<CallerStream> line = connect_caller_socket(host.name, error);
-        ASSERT_NE(line, nullptr) << error;
-        int door = host.accept_one();
+        Connection c(path);
+        ASSERT_NE(c.line, nullptr);
+        CallerStream* line = c.line.get();
+        int door = c.door;
         const std::string screen(3000, 'x');
         ASSERT_TRUE(line->write_bytes(screen.data(), screen.size()));
         // Over TCP the bytes are acknowledged at once on the loopback; they
@@ -169,7 +192,6 @@ TEST(SocketStream, CountsWhatTheHostHasNotReadOverEitherKind) {
         EXPECT_TRUE(tcp ? between == 2000 : between > 0) << between;
         EXPECT_EQ(take(door, 2000).size(), 2000u);
         EXPECT_EQ(line->untaken_bytes(), 0);
-        ::close(door);
     }
 }
 
@@ -200,11 +222,10 @@ TEST(SocketStream, AConnectionThatCannotBeMadeSaysWhy) {
 }
 
 TEST(SocketStream, FindsTheHostsEndInTheSystemsListOfConnections) {
-    Listener host;
-    std::string error;
-    std::unique_ptr<CallerStream> line = connect_caller_socket(host.name, error);
-    ASSERT_NE(line, nullptr) << error;
-    int door = host.accept_one();
+    Connection c("");
+    ASSERT_NE(c.line, nullptr);
+    CallerStream* line = c.line.get();
+    const Listener& host = c.host;
     sockaddr_in ours {};
     socklen_t size = sizeof ours;
     ::getsockname(line->input_handle(), reinterpret_cast<sockaddr*>(&ours), &size);
@@ -232,7 +253,6 @@ TEST(SocketStream, FindsTheHostsEndInTheSystemsListOfConnections) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(tcp_peer_unread(line->input_handle(), c.tables), c.unread);
     }
-    ::close(door);
 }
 
 }  // namespace
