@@ -17,6 +17,70 @@ namespace {
 constexpr std::uint8_t kSlotAttributes[8] = {7, 14, 11, 13, 79, 2, 137, 4};
 constexpr std::size_t kLineCapacity = sizeof(DoorSession::current_line) - 1;
 
+// The colour sequence the caller's screen was last set to, while VANE
+// knows it: after a sequence that starts from a reset (ESC [ 0 ; ... m or
+// ESC [ 0 m), until any escape sequence it cannot follow.
+struct ScreenColour {
+    bool leave_out_repeats = false;
+    char sequence[16] = {};
+    std::size_t length = 0;  // 0: not known
+};
+ScreenColour screen_colour;
+
+// Sends the bytes to the caller, leaving out each colour sequence that is
+// the same as the one in force.
+void send_without_repeats(Console* console, const char* p, std::size_t n) {
+    ScreenColour& sc = screen_colour;
+    std::size_t from = 0;  // the bytes from here on are still to be sent
+    std::size_t i = 0;
+    while (i < n) {
+        const void* esc = std::memchr(p + i, 27, n - i);
+        if (esc == nullptr) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(esc) - p);
+        std::size_t end = i + 1;  // past the sequence's final byte, once found
+        bool complete = false;
+        if (end < n && p[end] == '[') {
+            for (++end; end < n; ++end) {
+                unsigned char c = static_cast<unsigned char>(p[end]);
+                if (c >= 0x40 && c <= 0x7e) {
+                    complete = true;
+                    ++end;
+                    break;
+                }
+                if (c < 0x20 || c > 0x3f) break;  // not a sequence after all
+            }
+        }
+        if (!complete) {
+            sc.length = 0;
+            i = i + 1;
+            continue;
+        }
+        const std::size_t length = end - i;
+        if (p[end - 1] == 'm') {
+            if (sc.length == length && std::memcmp(sc.sequence, p + i, length) == 0) {
+                if (i > from) console->write_caller(p + from, i - from);
+                from = end;
+            } else if (length < sizeof sc.sequence &&
+                       (std::memcmp(p + i, "\x1b[0;", 4) == 0 || std::memcmp(p + i, "\x1b[0m", 4) == 0)) {
+                std::memcpy(sc.sequence, p + i, length);
+                sc.length = length;
+            } else {
+                sc.length = 0;
+            }
+        }
+        i = end;
+    }
+    if (n > from) console->write_caller(p + from, n - from);
+}
+
+// Every byte for the caller goes out here.
+void send(Console* console, const char* p, std::size_t n) {
+    if (screen_colour.leave_out_repeats)
+        send_without_repeats(console, p, n);
+    else
+        console->write_caller(p, n);
+}
+
 // Formats into a 512-byte buffer, as the door kit's formatters do. Text
 // beyond the buffer is cut.
 [[gnu::format(printf, 2, 0)]] void format_into(char (&buf)[512], const char* format, va_list ap) {
@@ -66,7 +130,7 @@ void door_put(const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\r') {
-            console->write_caller(run, static_cast<std::size_t>(p - run + 1));
+            send(console, run, static_cast<std::size_t>(p - run + 1));
             run = p + 1;
             line[0] = '\0';
             set_color(0);
@@ -83,7 +147,7 @@ void door_put(const char* text) {
             }
         }
     }
-    if (*run != '\0') console->write_caller(run, std::strlen(run));
+    if (*run != '\0') send(console, run, std::strlen(run));
 }
 
 void door_put_char(char c, std::size_t& line_length) {
@@ -97,6 +161,7 @@ void door_put_char(char c, std::size_t& line_length) {
     }
     platform.console->write_caller(&c, 1);
     unsigned char u = static_cast<unsigned char>(c);
+    if (u == 27) screen_colour.length = 0;  // a sequence of the text's own
     if (u == '\b') {
         if (line_length > 0) line[--line_length] = '\0';
     } else if ((u == 27 || u >= 32) && line_length < kLineCapacity) {
@@ -195,9 +260,15 @@ char* center_text(char* text) {
     return text;
 }
 
+void leave_out_repeated_colours(bool on) {
+    screen_colour = {};
+    screen_colour.leave_out_repeats = on;
+}
+
 void reset_output_state() {
     user_colours_active = false;
     caller_colors = {};
+    screen_colour = {};
 }
 
 }  // namespace vane

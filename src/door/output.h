@@ -76,6 +76,13 @@ struct Palette {
     ColorCode white{15};
 };
 
+// With `on`, a colour sequence the same as the one the caller's screen is
+// in (as VANE last set it) is left out of what is sent; the screen looks
+// the same with fewer bytes. Off, as at the start, every byte is sent. The
+// record of what each screen line holds (current_line) is kept as if every
+// sequence had been sent.
+void leave_out_repeated_colours(bool on);
+
 void reset_output_state();
 
 }  // namespace vane

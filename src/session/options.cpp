@@ -14,7 +14,10 @@ ProgramOptions program_options;
 
 namespace {
 
+// The lines of switches and the news path; line 13 came later and is read
+// when it is there.
 constexpr int kOptionLines = 12;
+constexpr int kRepeatedColoursLine = 13;
 
 }  // namespace
 
@@ -35,6 +38,7 @@ int read_options(const char* path) {
     o.include_user_one = switch_line(10);
     o.include_sl255 = switch_line(11);
     copy_text(o.news_file, line(kOptionLines), sizeof o.news_file - 1);
+    o.leave_out_repeated_colours = parse_integer(line(kRepeatedColoursLine)) == 1;
     return 0;
 }
 

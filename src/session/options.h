@@ -9,9 +9,13 @@
 //   5    menu item S, today             11 other users of level 255 in
 //   6    menu item P, past 30 days         the user tables
 //   7    menu item T, top ten users     12 path of the system-news file
+//                                       13 leave out repeated colours
 // A switch is on when its number, kept modulo 256, is not 0: 256 is off,
 // -1 is on, text without digits is off. A missing line leaves its switch
-// off; a longer path is cut to 80 characters.
+// off; a longer path is cut to 80 characters. Line 13 is on only when its
+// number is 1: a colour sequence the same as the one the caller's screen
+// is in is then not sent again (fewer bytes for a slow line; the screen
+// looks the same). Anything else, or no line 13, sends every sequence.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,7 @@ struct ProgramOptions {
     std::uint8_t include_user_one = 0;
     std::uint8_t include_sl255 = 0;
     char news_file[81] = {};
+    bool leave_out_repeated_colours = false;
 };
 
 extern ProgramOptions program_options;

@@ -103,6 +103,7 @@ int run_program(int argc, char** argv) {
     // STAGES: options, host files, caller record, greeting, start-up report,
     // information screens.
     read_options(kOptionsFile);
+    leave_out_repeated_colours(program_options.leave_out_repeated_colours);
     // A step that hands back an ending ends the program here, the one place
     // it is ended early.
     if (Ending e = load_bbs_files()) end_program(e.code);

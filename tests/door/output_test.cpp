@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "door/door_session.h"
 #include "door/door_state.h"
@@ -65,6 +66,80 @@ TEST_F(OutputTest, PrintlnEndsWithWhiteCrSlotZeroLf) {
     door_session.ansi = 0;
     door_println("Hi %d", 5);
     EXPECT_EQ(fake.console.take_output(), "Hi 5\r\n");
+}
+
+// VANE.CFG line 13: a colour sequence the same as the one in force is left
+// out; everything else goes out as it would without the switch.
+TEST_F(OutputTest, RepeatedColoursLeftOutWhenAskedFor) {
+    const std::string white = "\x1b[0;37;40m";
+    const std::string cyan = "\x1b[0;36;40m";
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;  // one door_put each
+        std::string sent;
+    } cases[] = {
+        {"a repeat in one piece", {white + "a" + white + "b"}, white + "ab"},
+        {"a repeat in the next piece", {white + "a", white + "b" + cyan + cyan + "c"}, white + "ab" + cyan + "c"},
+        {"other sequences leave the colour in force", {cyan + "\x1b[2J\x1b[H\x1b[5D" + cyan + "z"},
+         cyan + "\x1b[2J\x1b[H\x1b[5D" + "z"},
+        {"a sequence that does not start from a reset: colour not known", {cyan + "\x1b[1m" + cyan + cyan},
+         cyan + "\x1b[1m" + cyan},
+        {"ESC [ 0 m is a reset too", {"\x1b[0m\x1b[0mq"}, "\x1b[0mq"},
+        {"ESC [ 01 ; ... m is not a reset", {"\x1b[01;36m\x1b[01;36m"}, "\x1b[01;36m\x1b[01;36m"},
+        {"an escape without a whole sequence: not known", {cyan + "\x1b(B" + cyan, "\x1b[0;3", cyan}, cyan + "\x1b(B" + cyan + "\x1b[0;3" + cyan},
+        {"a different colour is sent", {white + cyan + white}, white + cyan + white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool on : {false, true}) {
+            reset_door_state();
+            door_session.ansi = 1;
+            leave_out_repeated_colours(on);
+            std::string all;
+            for (const std::string& w : c.writes) {
+                door_put(w.c_str());
+                all += w;
+            }
+            EXPECT_EQ(fake.console.take_output(), on ? c.sent : all) << on;
+        }
+    }
+    // A line end: attribute 7, CR, slot 0 (attribute 7 again), LF; the next
+    // line starts in the same colour.
+    for (bool on : {false, true}) {
+        reset_door_state();
+        door_session.ansi = 1;
+        leave_out_repeated_colours(on);
+        door_println("%sx", white.c_str());
+        door_printf("%sy", white.c_str());
+        EXPECT_EQ(fake.console.take_output(),
+                  on ? white + "x\r\ny" : white + "x" + white + "\r" + white + "\n" + white + "y");
+    }
+    // A text's own escape, shown one character at a time, makes the colour
+    // in force unknown.
+    reset_door_state();
+    door_session.ansi = 1;
+    leave_out_repeated_colours(true);
+    door_put(cyan.c_str());
+    std::size_t length = std::strlen(door_session.current_line);
+    for (char ch : std::string("\x1b[1m")) door_put_char(ch, length);
+    door_put(cyan.c_str());
+    EXPECT_EQ(fake.console.take_output(), cyan + "\x1b[1m" + cyan);
+    // Off again: every sequence is sent.
+    leave_out_repeated_colours(false);
+    door_put((cyan + cyan).c_str());
+    EXPECT_EQ(fake.console.take_output(), cyan + cyan);
+}
+
+TEST_F(OutputTest, RepeatedColoursLeftOutKeepTheLineRecord) {
+    const std::string white = "\x1b[0;37;40m";
+    for (bool on : {false, true}) {
+        reset_door_state();
+        door_session.ansi = 1;
+        leave_out_repeated_colours(on);
+        door_put((white + "ab" + white + "c").c_str());
+        EXPECT_EQ(std::string(door_session.current_line), white + "ab" + white + "c") << on;
+        fake.console.take_output();
+    }
 }
 
 TEST_F(OutputTest, CurrentLineRecordsPrintableAndEscapeOnly) {

@@ -111,6 +111,37 @@ TEST(Options, ShortLongAndOddFiles) {
     }
 }
 
+TEST(Options, Line13LeavesOutRepeatedColoursOnlyWhenItIs1) {
+    const std::vector<std::string> nine(9, "1");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool on;
+    } cases[] = {
+        {"1", options_file(nine, "NEWS.TXT") + "1\r\n", true},
+        {"1 and a note", options_file(nine, "NEWS.TXT") + "1   fewer bytes\r\n", true},
+        {"blanks before the 1", options_file(nine, "NEWS.TXT") + "  1\r\n", true},
+        {"bare LF line ends", options_file(nine, "NEWS.TXT", "\n") + "1\n", true},
+        {"0", options_file(nine, "NEWS.TXT") + "0\r\n", false},
+        {"2", options_file(nine, "NEWS.TXT") + "2\r\n", false},
+        {"257 (not taken modulo 256)", options_file(nine, "NEWS.TXT") + "257\r\n", false},
+        {"text", options_file(nine, "NEWS.TXT") + "on\r\n", false},
+        {"no line end", options_file(nine, "NEWS.TXT") + "1", false},
+        {"no line 13", options_file(nine, "NEWS.TXT"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        test::TempDir dir;
+        dir.write("VANE.CFG", c.bytes);
+        ASSERT_EQ(read_options("VANE.CFG"), 0);
+        EXPECT_EQ(program_options.leave_out_repeated_colours, c.on);
+        // Line 13 changes nothing of lines 1 to 12.
+        expect_switches({1, 1, 1, 1, 1, 1, 1, 1, 1});
+        EXPECT_STREQ(program_options.news_file, "NEWS.TXT");
+    }
+}
+
 TEST(Options, BareCrLinesLoseTheirFirstCharacter) {
     // Each CR is taken to be followed by its LF, as in the chain file.
     reset_program_state();

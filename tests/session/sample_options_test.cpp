@@ -62,6 +62,7 @@ TEST(SampleOptions, EverySwitchAndTheNewsPathReadAsDocumented) {
         EXPECT_EQ(o.include_user_one, 0);
         EXPECT_EQ(o.include_sl255, 0);
         EXPECT_STREQ(o.news_file, "NEWS.TXT");
+        EXPECT_FALSE(o.leave_out_repeated_colours);
     }
 }
 
