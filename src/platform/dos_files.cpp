@@ -140,6 +140,19 @@ int open_regular(const std::string& path, int flags, struct stat& st) {
 
 }  // namespace
 
+// Reads up to `n` bytes of the file under a ReadFile's stream, straight
+// into `buf`, as the stream's own reads would; read_records uses it until
+// the stream's buffer is in use.
+std::size_t read_underlying(void* file, void* buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = bounded_read(file, static_cast<char*>(buf) + got, n - got);
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 // The one place where files are opened for reading.
 ReadFile::ReadFile(const char* name) {
     struct stat st;
@@ -152,6 +165,7 @@ ReadFile::ReadFile(const char* name) {
         bounded_close(b);
         return;
     }
+    bounded_ = b;
     length_ = static_cast<long>(st.st_size);
     modified_ = static_cast<std::int64_t>(st.st_mtime);
 }

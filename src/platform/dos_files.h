@@ -32,6 +32,11 @@ std::string dos_join(const char* dir, const char* name);
 // (a FIFO without a writer cannot hold it). Reads end at the length the
 // file had when it was opened, so a file that grows while it is read still
 // has an end; length() and modification_time() are those of that moment.
+#ifndef _WIN32
+// The unbuffered read under a ReadFile (see its bounded_).
+std::size_t read_underlying(void* file, void* buf, std::size_t n);
+#endif
+
 class ReadFile {
 public:
     explicit ReadFile(const char* name);
@@ -68,6 +73,11 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    // The file under file_. Until read_line has used the stream's buffer,
+    // read and read_records go to the file straight into the caller's
+    // buffer, in one system call per request instead of one per 4 KiB.
+    void* bounded_ = nullptr;
+    bool buffered_ = false;
     long length_ = -1;
     std::int64_t modified_ = 0;
 };

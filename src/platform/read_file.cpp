@@ -30,13 +30,18 @@ long ReadFile::length() const { return file_ != nullptr ? length_ : -1; }
 std::size_t ReadFile::read(void* buf, std::size_t n) { return read_records(buf, 1, n); }
 
 std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t count) {
-    if (file_ == nullptr) return 0;
+    if (file_ == nullptr || size == 0) return 0;
+#ifndef _WIN32
+    // As fread would: as many bytes as there are, whole records counted.
+    if (!buffered_ && bounded_ != nullptr) return read_underlying(bounded_, buf, size * count) / size;
+#endif
     return std::fread(buf, size, count, file_);
 }
 
 bool ReadFile::seek(long offset) { return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0; }
 
 bool ReadFile::read_line(char* buf, int limit) {
+    buffered_ = true;
     int n = 0;
     bool any = false;
     while (file_ != nullptr && n < limit) {

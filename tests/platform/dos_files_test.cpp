@@ -84,6 +84,32 @@ TEST(DosFiles, RecordsArriveWholeAndSeekMovesToAnOffset) {
     EXPECT_EQ(missing.read(block, 4), 0u);
 }
 
+// Reads of records, lines and seeks mixed in any order give the bytes of
+// the file in order, whichever way each read is served.
+TEST(DosFiles, RecordReadsLinesAndSeeksMixed) {
+    test::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    dir.write("mixed.txt", text);
+    ReadFile f("MIXED.TXT");
+    ASSERT_TRUE(f.is_open());
+    std::vector<char> block(70000);
+    ASSERT_EQ(f.read_records(block.data(), 9, 1000), 1000u);
+    EXPECT_EQ(std::string(block.data(), 9000), text.substr(0, 9000));
+    ASSERT_EQ(f.read(block.data(), 5), 5u);
+    EXPECT_EQ(std::string(block.data(), 5), text.substr(9000, 5));
+    char line[80];
+    ASSERT_TRUE(f.read_line(line, 79));
+    const std::size_t end = text.find("\r\n", 9005);
+    EXPECT_EQ(std::string(line), text.substr(9005, end - 9005) + "\n");
+    ASSERT_EQ(f.read(block.data(), 7), 7u);  // after a line: from the stream's buffer
+    EXPECT_EQ(std::string(block.data(), 7), text.substr(end + 2, 7));
+    ASSERT_TRUE(f.seek(100));
+    EXPECT_EQ(f.read(block.data(), block.size()), text.size() - 100);
+    EXPECT_EQ(std::string(block.data(), text.size() - 100), text.substr(100));
+    EXPECT_EQ(f.read(block.data(), 1), 0u);
+}
+
 TEST(DosFiles, SizeAndWritabilityOfNamedFiles) {
     test::TempDir dir;
     dir.write("dead.net", "12345");
