@@ -170,6 +170,35 @@ void door_put_char(char c, std::size_t& line_length) {
     }
 }
 
+void door_put_run(const char* text, std::size_t n, std::size_t& line_length) {
+    if (door_session.session_ended || n == 0) return;
+    if (screen_colour.leave_out_repeats && std::memchr(text, 27, n) != nullptr) screen_colour.length = 0;
+    platform.console->write_caller(text, n);
+    char* line = door_session.current_line;
+    bool plain = true;  // only bytes the line record keeps as they are
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u < 32 && u != 27) plain = false;
+    }
+    if (plain) {
+        std::size_t room = kLineCapacity - line_length;
+        std::size_t take = n < room ? n : room;
+        std::memcpy(line + line_length, text, take);
+        line_length += take;
+        line[line_length] = '\0';
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char u = static_cast<unsigned char>(text[i]);
+        if (u == '\b') {
+            if (line_length > 0) line[--line_length] = '\0';
+        } else if ((u == 27 || u >= 32) && line_length < kLineCapacity) {
+            line[line_length++] = text[i];
+            line[line_length] = '\0';
+        }
+    }
+}
+
 void door_printf(const char* format, ...) {
     char buf[512];
     va_list ap;

@@ -46,6 +46,10 @@ void door_put(const char* text);
 // measures the line again after anything else has written.
 void door_put_char(char c, std::size_t& line_length);
 
+// door_put_char of each of the `n` bytes of `text`, none of them NUL or CR:
+// one copy into current_line and one write for the whole run.
+void door_put_run(const char* text, std::size_t n, std::size_t& line_length);
+
 // Formats into a 512-byte buffer and passes it to door_put.
 [[gnu::format(printf, 1, 2)]] void door_printf(const char* format, ...);
 // As door_printf, then the sequence of attribute 7 and CR LF.

@@ -9,6 +9,7 @@
 #include "door/output.h"
 #include "door/text.h"
 #include "platform/dos_files.h"
+#include "platform/platform.h"
 
 namespace vane {
 
@@ -114,10 +115,18 @@ void print_coded_text(const char* text, int& abort_flag) {
     abort_flag = 0;
     if (key_waiting()) check_abort(abort_flag);
     const bool ansi = door_session.ansi != 0;
+    // Plain bytes go out in runs: one write and one copy into the line
+    // record each, a key test after each run. A run ends before a line end,
+    // a colour code or the end of the text, and after as many bytes as the
+    // console lets pass between key tests.
+    std::size_t every = platform.console->output_between_key_tests();
+    if (every == 0) every = 1;
     // The length of current_line, measured again after anything but
-    // door_put_char has written.
+    // door_put_char and door_put_run has written.
     std::size_t line_length = std::strlen(door_session.current_line);
-    for (const char* p = text; *p != '\0' && abort_flag == 0 && !session_over(); ++p) {
+    const char* p = text;
+    while (*p != '\0' && abort_flag == 0 && !session_over()) {
+        const char* last = p;  // the last byte handled in this step
         if (*p == 0x03) {
             if (p[1] >= '0' && p[1] <= '7' && ansi) {
                 set_color(static_cast<std::int16_t>(p[1] - '0'));
@@ -125,11 +134,18 @@ void print_coded_text(const char* text, int& abort_flag) {
             }
             // The byte after the code is skipped; a code at the very end
             // ends the text.
-            if (p[1] != '\0') ++p;
-        } else {
+            if (p[1] != '\0') last = p + 1;
+        } else if (*p == '\r') {
             door_put_char(*p, line_length);
+        } else {
+            const char* end = p + 1;
+            while (static_cast<std::size_t>(end - p) < every && *end != '\0' && *end != '\r' && *end != '\n' &&
+                   *end != 0x03)
+                ++end;
+            door_put_run(p, static_cast<std::size_t>(end - p), line_length);
+            last = end - 1;
         }
-        char next = p[1];
+        char next = last[1];
         if ((next == '\0' || next == '\r' || next == '\n') && ansi) {
             set_color(0);
             line_length = std::strlen(door_session.current_line);
@@ -138,6 +154,7 @@ void print_coded_text(const char* text, int& abort_flag) {
             check_abort(abort_flag);
             line_length = std::strlen(door_session.current_line);
         }
+        p = last + 1;
     }
 }
 

@@ -50,6 +50,10 @@ public:
     // Told once the chain file is read: with a remote caller the bytes of
     // standard input are the caller's and never become sysop keys.
     virtual void set_remote(bool remote) { (void)remote; }
+    // How many bytes a display may write between two key tests without a
+    // key's effect coming later than it can matter: 1 (a test after every
+    // character) unless the console knows better.
+    virtual std::size_t output_between_key_tests() { return 1; }
 };
 
 class Clock {

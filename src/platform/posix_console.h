@@ -84,6 +84,10 @@ public:
     void report(const std::string& message);
 
     bool key_waiting() override;
+    // The input is looked at every kKeyPollMs of output at the most, and a
+    // display's run of bytes (at most a screen row) takes far less: one key
+    // test per run acts as soon as a test per character would.
+    std::size_t output_between_key_tests() override { return 4096; }
     int read_byte() override;
     bool wait_for_key(int ms) override;
     void write_caller(const char* bytes, std::size_t n) override;

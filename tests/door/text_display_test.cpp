@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "door/door_session.h"
 #include "door/door_state.h"
+#include "platform/platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -271,6 +273,62 @@ TEST_F(TextDisplayTest, PauseKeyHoldsTheOutputUntilTheNextKey) {
     type_text_file("t.txt");
     EXPECT_EQ(fake.console.take_output(), "one\n\rtwo\n\r\r\n");
     EXPECT_GE(fake.clock.now() - before, 5);
+}
+
+// A console that lets whole runs of bytes pass between key tests, as the
+// real one does.
+class RunsConsole : public KeysAfterOutput {
+public:
+    using KeysAfterOutput::KeysAfterOutput;
+    std::size_t output_between_key_tests() override { return 4096; }
+};
+
+// Bytes written in runs are the bytes written one by one, and the line
+// record holds the same.
+TEST_F(TextDisplayTest, RunsSendWhatCharacterByCharacterSends) {
+    const std::string lines[] = {
+        "plain words and more words\r\n",
+        "\x03" "1bright \x03" "7colours\x03" "9 and an odd code\x03",
+        "back\bspace\b\b and a tab\there\r\n",
+        "\x1b[1;33mits own escape\x1b[0m text\r\n",
+        "cr\rin the middle\nand lf\n\n",
+        std::string(300, 'x') + "\r\n",
+        std::string(600, 'y'),
+        "\x02" "centred\x03",
+        "",
+    };
+    for (int ansi : {0, 1}) {
+        for (const std::string& line : lines) {
+            std::string by_char, by_run, record_char, record_run;
+            for (int runs = 0; runs < 2; ++runs) {
+                reset_door_state();
+                door_session.ansi = ansi;
+                door_session.screen_width = 80;
+                RunsConsole run_console{fake.clock};
+                if (runs) platform.console = &run_console;
+                std::memcpy(door_session.current_line, "before ", 8);
+                int abort_flag = 0;
+                print_coded_text(line.c_str(), abort_flag);
+                std::string out = runs ? run_console.take_output() : fake.console.take_output();
+                (runs ? by_run : by_char) = out;
+                (runs ? record_run : record_char) = door_session.current_line;
+                platform.console = &fake.console;
+            }
+            EXPECT_EQ(by_run, by_char) << "ansi " << ansi << ": " << line;
+            EXPECT_EQ(record_run, record_char) << "ansi " << ansi << ": " << line;
+        }
+    }
+}
+
+// With runs, a key typed during the output still acts within the row.
+TEST_F(TextDisplayTest, AKeyDuringARunActsAtItsEnd) {
+    RunsConsole runs{fake.clock};
+    platform.console = &runs;
+    dir.write("t.txt", "first row here\r\nsecond\r\n");
+    runs.keys_after(5, " ");
+    type_text_file("t.txt");
+    EXPECT_EQ(runs.take_output(), "first row here\r\n\r\n");
+    platform.console = &fake.console;
 }
 
 TEST_F(TextDisplayTest, AnEndedSessionStopsTheDisplay) {
