@@ -12,6 +12,8 @@
 //     --timeout S      longest wait for one expected text (default 60)
 //     --cols C --rows R  the terminal's size (default 80 by 25)
 //     --log FILE       keep everything the program wrote in FILE
+//     --raw            the terminal in raw mode before the program starts
+//                      (as VANE sets its own), for programs like cat
 //
 // Script lines: "expect TEXT" waits for TEXT in the output with escape
 // sequences removed, after the previous match; "send KEYS" types KEYS
@@ -20,8 +22,9 @@
 // both; "# ..." is a comment.
 //
 // The report is one "name value" line per figure, times in milliseconds:
-// until_ms, until_min_ms, until_median_ms, wall_ms, cpu_ms, maxrss_kb,
-// exit, idle_cpu_ms, busy_cpu_ms, output_bytes.
+// until_ms, until_min_ms, until_median_ms, until_cpu_median_ms (the
+// program's CPU time up to the text), wall_ms, cpu_ms, maxrss_kb, exit,
+// idle_cpu_ms, busy_cpu_ms, output_bytes.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -62,6 +65,7 @@ struct Options {
     int cols = 80;
     int rows = 25;
     std::string log;
+    bool raw = false;
     std::vector<char*> argv;
 };
 
@@ -127,6 +131,13 @@ Child spawn(const Options& o) {
     if (!o.log.empty()) c.log = std::fopen(o.log.c_str(), "wbe");
     if (c.pid == 0) {
         if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
+        if (o.raw) {
+            struct termios t;
+            if (tcgetattr(0, &t) == 0) {
+                cfmakeraw(&t);
+                tcsetattr(0, TCSANOW, &t);
+            }
+        }
         setenv("TERM", "xterm", 1);
         execvp(o.argv[0], o.argv.data());
         _exit(127);
@@ -311,15 +322,20 @@ void run_script(const Options& o) {
 
 void run_until(const Options& o) {
     std::vector<double> times;
+    std::vector<double> cpu;
     for (int i = 0; i < o.repeat; ++i) {
         Child c = spawn(o);
         expect(c, o.until, o.timeout_s);
         times.push_back(now_ms() - c.started_ms);
         kill(c.pid, SIGKILL);
         int status = 0;
-        waitpid(c.pid, &status, 0);
+        struct rusage ru {};
+        wait4(c.pid, &status, 0, &ru);
+        cpu.push_back(rusage_cpu_ms(ru));
         close(c.master);
     }
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("until_cpu_median_ms %.3f\n", cpu[cpu.size() / 2]);
     std::sort(times.begin(), times.end());
     std::printf("until_min_ms %.3f\n", times.front());
     std::printf("until_median_ms %.3f\n", times[times.size() / 2]);
@@ -356,6 +372,8 @@ int main(int argc, char** argv) {
             o.rows = std::atoi(value().c_str());
         else if (a == "--log")
             o.log = value();
+        else if (a == "--raw")
+            o.raw = true;
         else
             fail(("unknown option " + a).c_str());
     }

@@ -2,10 +2,11 @@
 //
 // Writes a USER.LST of 65,535 users (64 MiB) into a temporary directory,
 // reads it once so that it sits in the page cache, then times the tally
-// (best of several runs) and one large read of the whole file (best of as
-// many). Prints the ratio; the goal is at most 1.5.
+// and the same reads of 64 KiB blocks without the tally, in interleaved
+// pairs. Prints the medians and the median of the pairs' ratios; the goal
+// is at most 1.2, and a peak memory under 4 MiB.
 //
-// Usage: bench_tally [--runs N] [--keep DIR] [--figures]
+// Usage: bench_tally [--runs N] [--keep DIR] [--figures] [--users N]
 //        (--figures: also "tally_ms", "read_ms" and "peak_kib" lines, for
 //        bench/run)
 //        bench_tally --tally-only DIR   (tallies DIR/USER.LST once; used to
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/bbsdata_state.h"
@@ -38,9 +41,9 @@ namespace {
 
 using vane::UserRecord;
 
-constexpr int kUsers = 65535;
-constexpr double kGoalRatio = 1.5;
-constexpr long kGoalPeakKib = 8 * 1024;
+int kUsers = 65535;  // --users N: another size
+constexpr double kGoalRatio = 1.2;
+constexpr long kGoalPeakKib = 4 * 1024;
 
 // Output goes nowhere; nothing waits.
 class NullConsole : public vane::Console {
@@ -104,15 +107,19 @@ double tally_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One read of the whole file into a buffer of its size: the limit.
-double large_read_seconds(const std::string& path, std::size_t size, char* buffer) {
+// The same reads the tally makes, without the tally: the file in blocks of
+// 64 records (64 KiB) into one block-sized buffer. The limit.
+double chunked_read_seconds(const std::string& path, std::size_t size, char* buffer) {
+    constexpr std::size_t kBlock = 64 * 1024;
     auto start = std::chrono::steady_clock::now();
     int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return -1;
     std::size_t got = 0;
+    volatile unsigned char seen = 0;
     while (got < size) {
-        ssize_t n = ::read(fd, buffer + got, size - got);
+        ssize_t n = ::read(fd, buffer, kBlock);
         if (n <= 0) break;
+        seen = seen + static_cast<unsigned char>(buffer[0]);
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
@@ -163,6 +170,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--figures") == 0) figures = true;
         if (i + 1 < argc && std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[++i]);
         else if (i + 1 < argc && std::strcmp(argv[i], "--keep") == 0) keep = argv[++i];
+        else if (i + 1 < argc && std::strcmp(argv[i], "--users") == 0) kUsers = std::atoi(argv[++i]);
     }
     if (runs < 1) runs = 1;
 
@@ -179,18 +187,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::unique_ptr<char[]> buffer(new char[size]);
-    large_read_seconds(path, size, buffer.get());  // into the page cache
+    chunked_read_seconds(path, size, buffer.get());  // into the page cache
 
     prepare(dir, console, clock);
-    double best_tally = 1e9;
-    double best_read = 1e9;
+    // Interleaved pairs; the figures are medians, the ratio the median of
+    // the pairs' ratios, so a moment of load on a shared machine weighs on
+    // one pair only.
+    std::vector<double> tallies, reads, ratios;
     for (int i = 0; i < runs; ++i) {
-        double r = large_read_seconds(path, size, buffer.get());
+        double r = chunked_read_seconds(path, size, buffer.get());
         double t = tally_seconds();
-        if (r < 0) return 2;
-        if (r < best_read) best_read = r;
-        if (t < best_tally) best_tally = t;
+        if (r <= 0) return 2;
+        reads.push_back(r);
+        tallies.push_back(t);
+        ratios.push_back(t / r);
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    double best_tally = median(tallies);
+    double best_read = median(reads);
     long peak = tally_peak_kib(argv[0], dir);
     if (keep.empty()) {
         std::remove(path.c_str());
@@ -200,9 +217,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_tally: the tally-only run failed\n");
         return 2;
     }
-    double ratio = best_tally / best_read;
+    double ratio = median(ratios);
     bool ok = ratio <= kGoalRatio && peak < kGoalPeakKib;
-    std::printf("tally: %d users (%zu MiB) from the page cache in %.1f ms; one large read %.1f ms; "
+    std::printf("tally: %d users (%zu MiB) from the page cache in %.1f ms; the same 64 KiB reads alone %.1f ms; "
                 "ratio %.2f (goal <= %.1f); peak memory of a tally %ld KiB (goal < %ld KiB) %s\n",
                 kUsers, size >> 20, best_tally * 1000, best_read * 1000, ratio, kGoalRatio, peak, kGoalPeakKib,
                 ok ? "ok" : "MISSED");
