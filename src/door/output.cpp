@@ -81,6 +81,31 @@ void send(Console* console, const char* p, std::size_t n) {
         console->write_caller(p, n);
 }
 
+// Adds the `n` bytes (no CR among them) to the line record, whose length
+// is `len`, as the caller's screen takes them: a backspace takes the last
+// character back, ESC and printable bytes are kept, other control bytes
+// are not. A line longer than the record keeps its first 511 characters.
+// `plain`: every byte is ESC or printable, so they are kept in one copy.
+void keep_in_line(const char* text, std::size_t n, bool plain, std::size_t& len) {
+    char* line = door_session.current_line;
+    if (plain) {
+        const std::size_t take = n < kLineCapacity - len ? n : kLineCapacity - len;
+        std::memcpy(line + len, text, take);
+        len += take;
+        line[len] = '\0';
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u == '\b') {
+            if (len > 0) line[--len] = '\0';
+        } else if ((u == 27 || u >= 32) && len < kLineCapacity) {
+            line[len++] = text[i];
+            line[len] = '\0';
+        }
+    }
+}
+
 // Formats into a 512-byte buffer, as the door kit's formatters do. Text
 // beyond the buffer is cut.
 [[gnu::format(printf, 2, 0)]] void format_into(char (&buf)[512], const char* format, va_list ap) {
@@ -123,31 +148,29 @@ void door_put(const char* text) {
     if (door_session.session_ended) return;
     Console* console = platform.console;
     char* line = door_session.current_line;
-    // Runs of ordinary bytes are handed to the console in one piece; the
-    // console collects them until the next wait.
-    const char* run = text;
     std::size_t len = std::strlen(line);
-    for (const char* p = text; *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '\r') {
-            send(console, run, static_cast<std::size_t>(p - run + 1));
-            run = p + 1;
-            line[0] = '\0';
-            set_color(0);
-            len = std::strlen(line);
-            continue;
+    const char* p = text;
+    while (*p != '\0') {
+        // The bytes up to the next CR go to the console in one piece (the
+        // console collects them until the next wait) and into the line
+        // record in one copy when every one of them is kept as it is.
+        const char* q = p;
+        bool plain = true;
+        for (; *q != '\0' && *q != '\r'; ++q) {
+            const auto c = static_cast<unsigned char>(*q);
+            if (c < 32 && c != 27) plain = false;
         }
-        if (c == '\b') {
-            if (len > 0) line[--len] = '\0';
-        } else if (c == 27 || c >= 32) {
-            // A line longer than the record keeps its first 511 characters.
-            if (len < kLineCapacity) {
-                line[len++] = static_cast<char>(c);
-                line[len] = '\0';
-            }
+        keep_in_line(p, static_cast<std::size_t>(q - p), plain, len);
+        if (*q != '\r') {
+            send(console, p, static_cast<std::size_t>(q - p));
+            return;
         }
+        send(console, p, static_cast<std::size_t>(q - p + 1));
+        line[0] = '\0';
+        set_color(0);
+        len = std::strlen(line);
+        p = q + 1;
     }
-    if (*run != '\0') send(console, run, std::strlen(run));
 }
 
 void door_put_char(char c, std::size_t& line_length) {
@@ -170,33 +193,11 @@ void door_put_char(char c, std::size_t& line_length) {
     }
 }
 
-void door_put_run(const char* text, std::size_t n, std::size_t& line_length) {
+void door_put_run(const char* text, std::size_t n, bool plain, std::size_t& line_length) {
     if (door_session.session_ended || n == 0) return;
     if (screen_colour.leave_out_repeats && std::memchr(text, 27, n) != nullptr) screen_colour.length = 0;
     platform.console->write_caller(text, n);
-    char* line = door_session.current_line;
-    bool plain = true;  // only bytes the line record keeps as they are
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char u = static_cast<unsigned char>(text[i]);
-        if (u < 32 && u != 27) plain = false;
-    }
-    if (plain) {
-        std::size_t room = kLineCapacity - line_length;
-        std::size_t take = n < room ? n : room;
-        std::memcpy(line + line_length, text, take);
-        line_length += take;
-        line[line_length] = '\0';
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char u = static_cast<unsigned char>(text[i]);
-        if (u == '\b') {
-            if (line_length > 0) line[--line_length] = '\0';
-        } else if ((u == 27 || u >= 32) && line_length < kLineCapacity) {
-            line[line_length++] = text[i];
-            line[line_length] = '\0';
-        }
-    }
+    keep_in_line(text, n, plain, line_length);
 }
 
 void door_printf(const char* format, ...) {

@@ -1,6 +1,7 @@
 #include "door/text_display.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -31,11 +32,37 @@ void end_with_cr_lf(char* text) {
 }
 
 void remove_ctrl_a(char* text) {
+    text = std::strchr(text, 0x01);
+    if (text == nullptr) return;
     char* out = text;
     for (const char* in = text; *in != '\0'; ++in)
         if (*in != 0x01) *out++ = *in;
     *out = '\0';
 }
+
+// The bytes that take no ordinary column of a row, and the end of the text.
+struct RowBytes {
+    bool special[256] = {};
+    constexpr RowBytes() {
+        for (unsigned char c : {0, 3, 8, 10, 13, 27}) special[c] = true;
+    }
+};
+constexpr RowBytes kRowBytes;
+
+// What each byte is to a run of print_coded_text: kEndsRun, or kControl
+// for the other control bytes (all but ESC), which the line record does
+// not keep as they are.
+constexpr std::uint8_t kEndsRun = 1;
+constexpr std::uint8_t kControl = 2;
+struct RunBytes {
+    std::uint8_t kind[256] = {};
+    constexpr RunBytes() {
+        for (int c = 0; c < 32; ++c) kind[c] = kControl;
+        kind[27] = 0;
+        for (unsigned char c : {0, 3, 10, 13}) kind[c] = kEndsRun | kControl;
+    }
+};
+constexpr RunBytes kRunBytes;
 
 // Where the first screen row of `text` ends. Columns are counted as the
 // caller's terminal shows them: a colour code (0x03 and the next byte), an
@@ -47,25 +74,25 @@ void remove_ctrl_a(char* text) {
 // narrow the screen.
 std::size_t row_end(const char* text, int width) {
     const int max_col = width - 1;
-    const std::size_t len = std::strlen(text);
     int count = 0;
-    std::size_t hard = len;
-    for (std::size_t i = 0; i < len; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t i = 0;
+    for (;; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!kRowBytes.special[c]) {
+            if (++count > max_col) break;
+            continue;
+        }
+        if (c == '\0') return i;  // the whole text fits
         if (c == 0x03) {
-            if (i + 1 < len) ++i;
+            if (text[i + 1] != '\0') ++i;
         } else if (c == '\b') {
             --count;
         } else if (c == 27) {
-            while (i + 1 < len && text[i] != 'm') ++i;
-        } else if (c != '\r' && c != '\n') {
-            if (++count > max_col) {
-                hard = i;
-                break;
-            }
+            while (text[i + 1] != '\0' && text[i] != 'm') ++i;
         }
+        // CR and LF take no column.
     }
-    if (hard == len) return len;
+    const std::size_t hard = i;
     for (std::size_t b = hard; b >= 1; --b) {
         char c = text[b];
         if ((c == ' ' || c == '\b' || c == '\n') && text[b - 1] != 0x03) {
@@ -138,11 +165,14 @@ void print_coded_text(const char* text, int& abort_flag) {
         } else if (*p == '\r') {
             door_put_char(*p, line_length);
         } else {
+            std::uint8_t seen = kRunBytes.kind[static_cast<unsigned char>(*p)] & kControl;  // the first may be LF
             const char* end = p + 1;
-            while (static_cast<std::size_t>(end - p) < every && *end != '\0' && *end != '\r' && *end != '\n' &&
-                   *end != 0x03)
-                ++end;
-            door_put_run(p, static_cast<std::size_t>(end - p), line_length);
+            for (; static_cast<std::size_t>(end - p) < every; ++end) {
+                const std::uint8_t kind = kRunBytes.kind[static_cast<unsigned char>(*end)];
+                if (kind & kEndsRun) break;
+                seen |= kind;
+            }
+            door_put_run(p, static_cast<std::size_t>(end - p), seen == 0, line_length);
             last = end - 1;
         }
         char next = last[1];

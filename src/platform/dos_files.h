@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace vane {
@@ -72,12 +73,21 @@ public:
     bool modification_time(std::uint16_t* date, std::uint16_t* time) const;
 
 private:
+    // Bytes read from the file into `block_` that no read has taken yet.
+    std::size_t block_left() const { return block_end_ - block_pos_; }
+    // Reads up to `n` bytes from the file itself (past `block_`).
+    std::size_t read_file(void* buf, std::size_t n);
+
     std::FILE* file_ = nullptr;
-    // The file under file_. Until read_line has used the stream's buffer,
-    // read and read_records go to the file straight into the caller's
-    // buffer, in one system call per request instead of one per 4 KiB.
+    // The file under file_: reads go to it straight into the caller's
+    // buffer, one system call per request instead of one per 4 KiB.
     void* bounded_ = nullptr;
-    bool buffered_ = false;
+    // Lines are cut from blocks of kBlockSize bytes, taken on the first
+    // read_line; read and read_records take what is left in it first.
+    static constexpr std::size_t kBlockSize = 16384;
+    std::unique_ptr<char[]> block_;
+    std::size_t block_pos_ = 0;
+    std::size_t block_end_ = 0;
     long length_ = -1;
     std::int64_t modified_ = 0;
 };

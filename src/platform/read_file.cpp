@@ -3,23 +3,13 @@
 // and looking at it are each system's own (dos_files.cpp,
 // windows_dos_files.cpp).
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 
 namespace vane {
-
-namespace {
-
-inline int next_byte(std::FILE* f) {
-#ifdef _WIN32
-    return _getc_nolock(f);
-#else
-    return getc_unlocked(f);
-#endif
-}
-
-}  // namespace
 
 ReadFile::~ReadFile() {
     if (file_ != nullptr) (void)std::fclose(file_);
@@ -29,34 +19,62 @@ long ReadFile::length() const { return file_ != nullptr ? length_ : -1; }
 
 std::size_t ReadFile::read(void* buf, std::size_t n) { return read_records(buf, 1, n); }
 
-std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t count) {
-    if (file_ == nullptr || size == 0) return 0;
+std::size_t ReadFile::read_file(void* buf, std::size_t n) {
 #ifndef _WIN32
-    // As fread would: as many bytes as there are, whole records counted.
-    if (!buffered_ && bounded_ != nullptr) return read_underlying(bounded_, buf, size * count) / size;
+    if (bounded_ != nullptr) return read_underlying(bounded_, buf, n);
 #endif
-    return std::fread(buf, size, count, file_);
+    return std::fread(buf, 1, n, file_);
 }
 
-bool ReadFile::seek(long offset) { return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0; }
+std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t count) {
+    if (file_ == nullptr || size == 0) return 0;
+    // As fread would: as many bytes as there are, whole records counted.
+    const std::size_t want = size * count;
+    std::size_t got = block_left() < want ? block_left() : want;
+    if (got > 0) std::memcpy(buf, block_.get() + block_pos_, got);
+    block_pos_ += got;
+    if (got < want) got += read_file(static_cast<char*>(buf) + got, want - got);
+    return got / size;
+}
+
+bool ReadFile::seek(long offset) {
+    if (file_ == nullptr) return false;
+    block_pos_ = block_end_ = 0;
+    return std::fseek(file_, offset, SEEK_SET) == 0;
+}
 
 bool ReadFile::read_line(char* buf, int limit) {
-    buffered_ = true;
-    int n = 0;
+    if (file_ != nullptr && block_ == nullptr) block_ = std::make_unique<char[]>(kBlockSize);
+    auto refill = [this]() {
+        block_pos_ = 0;
+        block_end_ = read_file(block_.get(), kBlockSize);
+        return block_end_ > 0;
+    };
+    std::size_t n = 0;
+    const std::size_t room = limit > 0 ? static_cast<std::size_t>(limit) : 0;
     bool any = false;
-    while (file_ != nullptr && n < limit) {
-        int c = next_byte(file_);
-        if (c == EOF) break;
+    while (file_ != nullptr && n < room) {
+        if (block_left() == 0 && !refill()) break;
+        // The bytes before the next CR or LF go in one piece.
+        const char* from = block_.get() + block_pos_;
+        std::size_t take = block_left() < room - n ? block_left() : room - n;
+        const void* lf = std::memchr(from, '\n', take);
+        std::size_t k = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : take;
+        if (const void* cr = std::memchr(from, '\r', k))
+            k = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        std::memcpy(buf + n, from, k);
+        n += k;
+        block_pos_ += k;
+        if (k > 0) any = true;
+        if (k == take) continue;
+        char c = block_[block_pos_++];
         any = true;
-        if (c == '\r') {
-            int next = next_byte(file_);
-            if (next == '\n') {
-                c = '\n';
-            } else if (next != EOF) {
-                (void)std::ungetc(next, file_);
-            }
+        // CR LF arrives as LF; a CR alone stays.
+        if (c == '\r' && (block_left() > 0 || refill()) && block_[block_pos_] == '\n') {
+            c = '\n';
+            ++block_pos_;
         }
-        buf[n++] = static_cast<char>(c);
+        buf[n++] = c;
         if (c == '\n') break;
     }
     buf[n] = '\0';

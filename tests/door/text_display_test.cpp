@@ -316,6 +316,25 @@ TEST_F(TextDisplayTest, RunsSendWhatCharacterByCharacterSends) {
             }
             EXPECT_EQ(by_run, by_char) << "ansi " << ansi << ": " << line;
             EXPECT_EQ(record_run, record_char) << "ansi " << ansi << ": " << line;
+            if (ansi == 0) {
+                // Without colours the line record is what the screen line
+                // holds: a CR empties it, a backspace takes one back, ESC
+                // and printable bytes are kept, other control bytes not.
+                std::string want = "before ";
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    const auto c = static_cast<unsigned char>(line[i]);
+                    if (c == 0x03) {
+                        ++i;
+                    } else if (c == '\r') {
+                        want.clear();
+                    } else if (c == '\b') {
+                        if (!want.empty()) want.pop_back();
+                    } else if (c == 27 || c >= 32) {
+                        want += static_cast<char>(c);
+                    }
+                }
+                EXPECT_EQ(record_run, want.substr(0, 511)) << line;
+            }
         }
     }
 }

@@ -110,6 +110,61 @@ TEST(DosFiles, RecordReadsLinesAndSeeksMixed) {
     EXPECT_EQ(f.read(block.data(), 1), 0u);
 }
 
+// The lines read_line gives, as DOS text mode cuts them: CR LF becomes
+// LF, a CR alone stays, at most `limit` characters a piece.
+std::vector<std::string> dos_lines(const std::string& text, std::size_t limit) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') c = text[++i];
+        line += c;
+        if (c == '\n' || line.size() == limit) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Lines are cut from blocks of the file: a line end, a lone CR or a long
+// line across the end of a block reads as anywhere else.
+TEST(DosFiles, LinesAcrossBlockEnds) {
+    const std::size_t block = 16384;
+    struct Case {
+        const char* name;
+        std::size_t at;  // where the piece starts
+        std::string piece;
+    } cases[] = {
+        {"CR LF split", block - 1, "\r\nnext line\r\n"},
+        {"lone CR at the end of a block", block - 1, "\rX\r\n"},
+        {"CR CR LF", block - 2, "\r\r\nafter\r\n"},
+        {"bare LF", block - 1, "\n\n"},
+        {"a long line", block - 100, std::string(600, 'w') + "\r\n"},
+        {"CR at the very end of the file", block - 1, "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::string text;
+        while (text.size() < c.at) text += "line " + std::to_string(text.size()) + "\r\n";
+        text.resize(c.at, 'p');
+        text += c.piece;
+        text += "last";
+        if (std::string(c.name) == "CR at the very end of the file") text = text.substr(0, c.at) + "\r";
+        dir.write("lines.txt", text);
+        for (int limit : {254, 80}) {
+            ReadFile f("LINES.TXT");
+            ASSERT_TRUE(f.is_open());
+            std::vector<std::string> got;
+            std::vector<char> buf(static_cast<std::size_t>(limit) + 1);
+            while (f.read_line(buf.data(), limit)) got.emplace_back(buf.data());
+            EXPECT_EQ(got, dos_lines(text, static_cast<std::size_t>(limit))) << limit;
+        }
+    }
+}
+
 TEST(DosFiles, SizeAndWritabilityOfNamedFiles) {
     test::TempDir dir;
     dir.write("dead.net", "12345");
