@@ -51,7 +51,7 @@ double screen() {
         net.contact_loaded = false;
     }
     auto start = std::chrono::steady_clock::now();
-    vane::show_network_statistics();
+    if (vane::show_network_statistics()) std::exit(1);
     vane::platform.console->flush();
     return seconds_since(start);
 }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     vane::platform.console = &console;
     vane::platform.clock = &clock;
     if (vane::start_session(2, argv) != 0) return 1;
-    vane::load_bbs_files();
+    if (vane::load_bbs_files()) return 1;
     int runs = std::max(1, std::atoi(argv[2]));
     std::vector<double> screens, reads, ratios;
     for (int i = 0; i < runs; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "bbsdata/byte_fields.h"
@@ -42,9 +43,31 @@ std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, Cal
 // Loads the current network's CALLOUT.NET or CONTACT.NET into its entry of
 // the network list, replacing what it held. A file that does not open
 // leaves the list unloaded, to be tried again; a memory shortage is shown
-// and ends the program with exit code 1.
+// and ends the program with exit code 1. Both files are read in blocks, so
+// memory follows the entries kept, never the file's size: a CONTACT.NET of
+// more than kMaxKeptContacts records is not kept but read again when
+// needed.
 Ending load_callout_list();
 Ending load_contact_list();
+
+// CALLOUT.NET and CONTACT.NET are read in blocks of this size (a multiple
+// of the CONTACT.NET record size).
+constexpr std::size_t kNetworkBlockSize = 1927 * ContactRecord::kSize;
+
+// A CONTACT.NET of more records than this is not kept in memory; the file
+// is read again whenever its records are needed.
+constexpr std::size_t kMaxKeptContacts = 16384;
+
+struct NetworkEntry;
+
+// The CALLOUT entry of `node` in `net`; the last one in the file when
+// several match. Returns false when the node is not in CALLOUT.NET.
+bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* index);
+
+// Calls `visit` for each CONTACT.NET record of the current network, in file
+// order: from the kept list, or from the file when it holds too many to
+// keep. A memory shortage is shown and ends the program with exit code 1.
+Ending for_each_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
 
 // A block of `bytes` bytes, or nothing after "Not enough memory, needed %ld
 // bytes." has been shown between line ends.

@@ -23,9 +23,17 @@ struct NetworkEntry {
     std::uint16_t network_node = 0;
 
     std::vector<CalloutEntry> callout;
+    // The positions in `callout`, ordered by node number and, for one node,
+    // by position: the entry that counts for a node is found by a binary
+    // search instead of a pass over the list.
+    std::vector<std::uint32_t> callout_by_node;
     bool callout_loaded = false;
+    // The CONTACT.NET records in file order. When the file holds more than
+    // kMaxKeptContacts of them the list stays empty, contact_streamed is
+    // set, and every visit reads the file anew.
     std::vector<ContactRecord> contact;
     bool contact_loaded = false;
+    bool contact_streamed = false;
 };
 
 // Entries beyond this many are not loaded: the count is a signed 16-bit

@@ -14,19 +14,6 @@ namespace vane {
 
 namespace {
 
-// The CALLOUT entry of `node` in `net`; the last one when several match.
-// Returns false when the node is not in CALLOUT.NET.
-bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* index) {
-    bool found = false;
-    for (std::size_t i = 0; i < net.callout.size(); ++i) {
-        if (net.callout[i].callout_node == node) {
-            *index = i;
-            found = true;
-        }
-    }
-    return found;
-}
-
 // Writes the rows of the current network's nodes with mail pending; sets
 // `wrote` when any was written.
 Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
@@ -36,10 +23,10 @@ Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
     if (!net.contact_loaded) {
         if (Ending e = load_contact_list()) return e;
     }
-    for (const ContactRecord& contact : net.contact) {
-        if (contact.bytes_pending() == 0) continue;
+    return for_each_contact(net, [&](const ContactRecord& contact) {
+        if (contact.bytes_pending() == 0) return;
         std::size_t index = 0;
-        if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) continue;
+        if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) return;
         const char mark = callable_now(index) ? '*' : ' ';
         char connect[48];
         char transfer[48];
@@ -59,8 +46,7 @@ Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
                          ColorCode(14).text, transfer, ColorCode(13).text, attempt);
         }
         wrote = true;
-    }
-    return kGoOn;
+    });
 }
 
 // Writes the size of the current network's DEAD.NET when it exists;

@@ -248,6 +248,87 @@ TEST_F(NetworkListsTest, LoadingAgainReplacesTheList) {
     EXPECT_TRUE(entry().callout.empty());
 }
 
+// The file is read a block at a time; a token whose reading runs over the
+// end of a block (a quoted text, a number after '@', '(' or ')', with its
+// blanks and sign) gives the entries the whole text gives.
+TEST_F(NetworkListsTest, TokensAcrossBlockEndsReadAsInOnePiece) {
+    const char* tokens[] = {"@12345 (22)7", "\"pw@5 x\"@6", "@  -77 -", "@1 (    23)  4", "\"no end in sight here at all @9"};
+    for (const char* token : tokens) {
+        for (std::size_t back = 0; back <= 24; ++back) {
+            std::string text = "@1 -\r\n";
+            text += std::string(kNetworkBlockSize - back - text.size(), ' ');
+            text += token;
+            text += " @2 +\r\n";
+            dir.write("net/CALLOUT.NET", text);
+            EXPECT_FALSE(load_callout_list());
+            std::vector<CalloutEntry> whole = parse(text);
+            ASSERT_EQ(entry().callout.size(), whole.size()) << token << " at " << back;
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                const CalloutEntry& got = entry().callout[i];
+                EXPECT_EQ(got.callout_node, whole[i].callout_node) << token << " at " << back << " entry " << i;
+                EXPECT_EQ(got.callout_flags, whole[i].callout_flags) << token << " at " << back << " entry " << i;
+                EXPECT_EQ(got.window_start, whole[i].window_start) << token << " at " << back << " entry " << i;
+                EXPECT_EQ(got.window_end, whole[i].window_end) << token << " at " << back << " entry " << i;
+            }
+        }
+    }
+    // A number longer than a whole block still reads as one.
+    std::string digits = "@" + std::string(2 * kNetworkBlockSize, '0') + "42 (3)";
+    dir.write("net/CALLOUT.NET", digits);
+    EXPECT_FALSE(load_callout_list());
+    ASSERT_EQ(entry().callout.size(), 1u);
+    EXPECT_EQ(entry().callout[0].callout_node, 42);
+    EXPECT_EQ(entry().callout[0].window_start, 3);
+}
+
+TEST_F(NetworkListsTest, FindCalloutTakesTheLastEntryOfANode) {
+    dir.write("net/CALLOUT.NET", "@9 @3 + @65535 @3 - @0 @9 = @3 ~ @7");
+    EXPECT_FALSE(load_callout_list());
+    struct Case {
+        std::uint16_t node;
+        bool found;
+        std::size_t index;
+    } cases[] = {{9, true, 5}, {3, true, 6}, {65535, true, 2}, {0, true, 4}, {7, true, 7},
+                 {1, false, 0}, {8, false, 0}, {65534, false, 0}};
+    for (const Case& c : cases) {
+        std::size_t index = 99;
+        EXPECT_EQ(find_callout(entry(), c.node, &index), c.found) << c.node;
+        if (c.found) {
+            EXPECT_EQ(index, c.index) << c.node;
+        }
+    }
+}
+
+TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
+    std::string contacts;
+    for (std::size_t i = 0; i <= kMaxKeptContacts; ++i)
+        contacts += contact(static_cast<std::uint16_t>(i), 10, static_cast<std::int32_t>(i));
+    dir.write("net/CONTACT.NET", contacts + "tail");
+    EXPECT_FALSE(load_contact_list());
+    EXPECT_TRUE(entry().contact_loaded);
+    EXPECT_TRUE(entry().contact_streamed);
+    EXPECT_TRUE(entry().contact.empty());
+    std::size_t seen = 0;
+    bool in_order = true;
+    EXPECT_FALSE(for_each_contact(entry(), [&](const ContactRecord& r) {
+        if (r.bytes_pending() != static_cast<std::int32_t>(seen)) in_order = false;
+        ++seen;
+    }));
+    EXPECT_EQ(seen, kMaxKeptContacts + 1);
+    EXPECT_TRUE(in_order);
+
+    // One record fewer is kept whole, and loading it again replaces the
+    // streamed state.
+    dir.write("net/CONTACT.NET", contacts.substr(ContactRecord::kSize));
+    EXPECT_FALSE(load_contact_list());
+    EXPECT_FALSE(entry().contact_streamed);
+    ASSERT_EQ(entry().contact.size(), kMaxKeptContacts);
+    EXPECT_EQ(entry().contact.back().bytes_pending(), static_cast<std::int32_t>(kMaxKeptContacts));
+    seen = 0;
+    EXPECT_FALSE(for_each_contact(entry(), [&](const ContactRecord&) { ++seen; }));
+    EXPECT_EQ(seen, kMaxKeptContacts);
+}
+
 TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
     dir.write("net/CALLOUT.NET", "");
     dir.write("net/CONTACT.NET", "short");

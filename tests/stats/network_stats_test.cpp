@@ -255,6 +255,30 @@ TEST_F(NetworkScreenTest, ListsLoadOnceDeadMailIsLookedAtAnew) {
     EXPECT_NE(second.find("  TestNet     DEAD        0\r\n"), std::string::npos) << second;
 }
 
+// A CONTACT.NET too large to keep is read again on every visit and lists
+// the same rows a kept one does.
+TEST_F(NetworkScreenTest, ALargeContactFileListsItsRows) {
+    set_networks({{"WWIVnet", "NET1/", 4242}});
+    std::string callout;
+    std::string contacts;
+    for (std::size_t i = 1; i <= kMaxKeptContacts + 10; ++i) {
+        callout += "@" + std::to_string(i) + (i % 2 ? "\r\n" : " +\r\n");
+        const bool pending = i == 3 || i == 8000 || i == kMaxKeptContacts + 7;
+        contacts += contact(static_cast<std::uint16_t>(i), now - 60, now - 60, now - 60, pending ? 100 : 0);
+    }
+    dir.write("NET1/CALLOUT.NET", callout);
+    dir.write("NET1/CONTACT.NET", contacts);
+    const std::string rows = lines({"", kHeading1a, kHeading1b,
+                                    "*    3      100   0 days  0:01:00  0 days  0:01:00  0 days  0:01:00",
+                                    "  8000      100   0 days  0:01:00  0 days  0:01:00  0 days  0:01:00",
+                                    "*16391      100   0 days  0:01:00  0 days  0:01:00  0 days  0:01:00", ""});
+    EXPECT_FALSE(show_network_table());
+    EXPECT_EQ(fake.console.take_output(), rows);
+    EXPECT_TRUE(network_list.entries[0].contact_streamed);
+    EXPECT_FALSE(show_network_table());
+    EXPECT_EQ(fake.console.take_output(), rows);
+}
+
 TEST_F(NetworkScreenTest, CallableNowFollowsTheClock) {
     set_networks({{"WWIVnet", "NET1/", 1}});
     dir.write("NET1/CALLOUT.NET", "@1234 (22)7\r\n@1234 - (22)7\r\n");
