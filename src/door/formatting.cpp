@@ -8,9 +8,7 @@
 
 namespace vane {
 
-namespace {
-char duration_buffer[48];
-}
+namespace {}
 
 char* proper_case(char* text) {
     for (std::size_t i = 0; text[i] != '\0'; ++i) {
@@ -77,10 +75,11 @@ char* time_since_text(char* out, std::int32_t stored) {
     return out;
 }
 
-const char* duration_text(std::int32_t seconds) {
+ShortText duration_text(std::int32_t seconds) {
+    ShortText out;
     if (seconds <= 0) {
-        std::strcpy(duration_buffer, " - NEVER - ");
-        return duration_buffer;
+        copy_text(out.text, " - NEVER - ", sizeof out.text - 1);
+        return out;
     }
     long e = seconds;
     long days = e / 86400;
@@ -90,11 +89,10 @@ const char* duration_text(std::int32_t seconds) {
     long minutes = e / 60;
     long secs = e % 60;
     if (days != 0)
-        (void)std::snprintf(duration_buffer, sizeof duration_buffer, "%ld days %02ld:%02ld:%02ld", days, hours,
-                            minutes, secs);
+        (void)std::snprintf(out.text, sizeof out.text, "%ld days %02ld:%02ld:%02ld", days, hours, minutes, secs);
     else
-        (void)std::snprintf(duration_buffer, sizeof duration_buffer, "%02ld:%02ld:%02ld", hours, minutes, secs);
-    return duration_buffer;
+        (void)std::snprintf(out.text, sizeof out.text, "%02ld:%02ld:%02ld", hours, minutes, secs);
+    return out;
 }
 
 std::string name_with_number(char* name, std::uint16_t number) {

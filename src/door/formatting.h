@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/text.h"
+
 namespace vane {
 
 // First character and every character after a space upper-cased, all
@@ -19,8 +21,8 @@ char* clock_text(char* out, std::uint16_t minutes, bool am_pm);
 // The time since `stored` as "%ld days %2ld:%02ld:%02ld", " - NEVER - " or
 // "Time corrupted". REQUIRES: out holds at least 40 bytes.
 char* time_since_text(char* out, std::int32_t stored);
-// Days, hours, minutes and seconds of a duration, in a static buffer.
-const char* duration_text(std::int32_t seconds);
+// Days, hours, minutes and seconds of a duration.
+ShortText duration_text(std::int32_t seconds);
 // "%s #%u" of the proper-cased name (changed in place) and the number.
 std::string name_with_number(char* name, std::uint16_t number);
 // Removes `count` characters at `pos`.

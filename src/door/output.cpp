@@ -9,7 +9,6 @@
 
 namespace vane {
 
-bool user_colours_active = false;
 CallerColors caller_colors;
 
 namespace {
@@ -115,7 +114,7 @@ void keep_in_line(const char* text, std::size_t n, bool plain, std::size_t& len)
 
 }  // namespace
 
-char* color_code(std::uint8_t attr, char* buf) {
+char* color_code(std::uint8_t attr, char* buf, bool user_colours_active) {
     buf[0] = '\0';
     if (door_session.ansi == 0 || attr == 0 || attr == 128) return buf;
     const char* map = user_colours_active ? "04261537" : "01234567";
@@ -254,9 +253,7 @@ void set_color(std::int16_t slot) {
         if (slot >= 0 && slot < 10)
             attr = (caller_colors.status_flags & 2) ? caller_colors.color_table[slot]
                                                     : caller_colors.mono_table[slot];
-        user_colours_active = true;
-        color_code(attr, buf);
-        user_colours_active = false;
+        color_code(attr, buf, true);
         door_put(buf);
         return;
     }
@@ -296,7 +293,6 @@ void leave_out_repeated_colours(bool on) {
 }
 
 void reset_output_state() {
-    user_colours_active = false;
     caller_colors = {};
     screen_colour = {};
 }

@@ -28,13 +28,11 @@ struct CallerColors {
 };
 extern CallerColors caller_colors;
 
-// True only while set_color emits a colour from the caller's own tables,
-// whose attributes are in PC order.
-extern bool user_colours_active;
-
 // The escape sequence of colour attribute `attr` in `buf` (at least 16
 // bytes), or an empty text when none is due; returns buf.
-char* color_code(std::uint8_t attr, char* buf);
+// `user_colours_active` is true for a colour from the caller's own tables,
+// whose attributes are in PC order.
+char* color_code(std::uint8_t attr, char* buf, bool user_colours_active = false);
 
 // Writes the text to the caller and keeps current_line. Drops everything
 // once the session has ended.

@@ -13,4 +13,10 @@ long parse_integer(const char* text);
 // it. REQUIRES: dst holds capacity + 1 bytes.
 void copy_text(char* dst, const char* src, std::size_t capacity);
 
+// A short text held by value, for use as a "%s" argument:
+// door_printf("%s", time_text(seconds).text).
+struct ShortText {
+    char text[48] = {};
+};
+
 }  // namespace vane

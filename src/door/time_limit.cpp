@@ -8,10 +8,6 @@
 
 namespace vane {
 
-namespace {
-char time_buffer[80];
-}
-
 double time_left() {
     LocalTime lt = local_now();
     std::int32_t now = lt.hour * 3600 + lt.minute * 60 + lt.second;
@@ -19,7 +15,7 @@ double time_left() {
     return door_session.seconds_left + door_session.time_on - static_cast<double>(now - door_session.logon_time);
 }
 
-const char* time_text(double seconds) {
+ShortText time_text(double seconds) {
     if (seconds < 0) seconds += 86400;
     // An allowance far beyond any clock (a chain file may say 1e30) is
     // shown as the largest count the text can hold, not converted blindly.
@@ -31,8 +27,9 @@ const char* time_text(double seconds) {
     s -= hours * 3600;
     long long minutes = s / 60;
     s -= minutes * 60;
-    (void)std::snprintf(time_buffer, sizeof time_buffer, "%.2lld:%.2lld:%.2lld", hours, minutes, s);
-    return time_buffer;
+    ShortText out;
+    (void)std::snprintf(out.text, sizeof out.text, "%.2lld:%.2lld:%.2lld", hours, minutes, s);
+    return out;
 }
 
 void check_time_limit() {
@@ -48,7 +45,8 @@ void time_prompt() {
     if (door_session.session_ended) return;
     check_time_limit();
     if (time_left() < 120) door_println("%sTime is running short...", ColorCode(137).text);
-    door_printf("%s[%s%s%s] ", ColorCode(11).text, ColorCode(10).text, time_text(time_left()), ColorCode(11).text);
+    door_printf("%s[%s%s%s] ", ColorCode(11).text, ColorCode(10).text, time_text(time_left()).text,
+                ColorCode(11).text);
     if (time_left() < 0) end_session();
 }
 

@@ -76,14 +76,15 @@ void show_your_statistics() {
     door_printf("%sTimes on Today%s:%s %-24d", label, colon, value, byte_value(u.times_on_today()));
     door_println("%sTotal Logons    %s:%s %d", label, colon, value, signed16(u.logons()));
     door_printf("%sSpent on Today%s:%s %-24.24s", label, colon, value,
-                duration_text(whole_seconds(u.time_on_today())));
+                duration_text(whole_seconds(u.time_on_today())).text);
     door_println("%sChains Run      %s:%s %d", label, colon, value, signed16(u.chains_run()));
     door_printf("%sExtratime     %s:%s %-24.0f", label, colon, value, static_cast<double>(u.extra_time()));
     door_println("%sGFiles read     %s:%s %d", label, colon, value, signed16(u.gfiles_read()));
     door_printf("%sFeedback Today%s:%s %-24d", label, colon, value, signed16(u.feedback_today()));
     door_println("%sTime in Bank    %s:%s %d", label, colon, value, signed16(u.time_in_bank()));
     door_printf("%sPosts Today   %s:%s %-24d", label, colon, value, signed16(u.posts_today()));
-    door_println("%sTime Online     %s:%s %s", label, colon, value, duration_text(whole_seconds(u.time_online())));
+    door_println("%sTime Online     %s:%s %s", label, colon, value,
+                 duration_text(whole_seconds(u.time_online())).text);
     door_printf("%sEmail Today   %s:%s %-24d", label, colon, value, signed16(u.email_today()));
     door_println("%sGold            %s:%s %0.0f", label, colon, value, static_cast<double>(u.gold()));
 }

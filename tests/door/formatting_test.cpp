@@ -59,12 +59,12 @@ TEST(Formatting, TimeSinceText) {
 }
 
 TEST(Formatting, DurationText) {
-    EXPECT_STREQ(duration_text(0), " - NEVER - ");
-    EXPECT_STREQ(duration_text(-1), " - NEVER - ");
-    EXPECT_STREQ(duration_text(59), "00:00:59");
-    EXPECT_STREQ(duration_text(86400), "1 days 00:00:00");
-    EXPECT_STREQ(duration_text(3725), "01:02:05");
-    EXPECT_STREQ(duration_text(2 * 86400 + 61), "2 days 00:01:01");
+    EXPECT_STREQ(duration_text(0).text, " - NEVER - ");
+    EXPECT_STREQ(duration_text(-1).text, " - NEVER - ");
+    EXPECT_STREQ(duration_text(59).text, "00:00:59");
+    EXPECT_STREQ(duration_text(86400).text, "1 days 00:00:00");
+    EXPECT_STREQ(duration_text(3725).text, "01:02:05");
+    EXPECT_STREQ(duration_text(2 * 86400 + 61).text, "2 days 00:01:01");
 }
 
 TEST(Formatting, NameWithNumber) {

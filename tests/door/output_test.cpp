@@ -49,11 +49,9 @@ TEST_F(OutputTest, ColorCodeOfEveryAttributeTheSystemUses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.attr));
         char buf[16];
-        user_colours_active = false;
         EXPECT_STREQ(color_code(c.attr, buf), c.identity);
-        user_colours_active = true;
-        EXPECT_STREQ(color_code(c.attr, buf), c.pc_order);
-        user_colours_active = false;
+        EXPECT_STREQ(color_code(c.attr, buf, false), c.identity);
+        EXPECT_STREQ(color_code(c.attr, buf, true), c.pc_order);
         door_session.ansi = 0;
         EXPECT_STREQ(color_code(c.attr, buf), "");
         door_session.ansi = 1;
@@ -255,7 +253,6 @@ TEST_F(OutputTest, ColourSlotsBuiltInAndFromTheCallersRecord) {
     caller_colors.mono_table[4] = 0x70;
     set_color(4);
     EXPECT_EQ(fake.console.take_output(), "\x1b[0;1;33;44m");
-    EXPECT_FALSE(user_colours_active);
     caller_colors.status_flags = 0;
     set_color(4);
     EXPECT_EQ(fake.console.take_output(), "\x1b[0;30;47m");

@@ -76,12 +76,13 @@ TEST_F(TimeLimitTest, TimeText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        EXPECT_STREQ(time_text(c.seconds), c.text);
+        EXPECT_STREQ(time_text(c.seconds).text, c.text);
     }
-    // One buffer, overwritten by each call.
-    const char* first = time_text(1);
-    EXPECT_EQ(first, time_text(2));
-    EXPECT_STREQ(first, "00:00:02");
+    // Each text is the caller's own: a later call leaves an earlier one.
+    ShortText first = time_text(1);
+    ShortText second = time_text(2);
+    EXPECT_STREQ(first.text, "00:00:01");
+    EXPECT_STREQ(second.text, "00:00:02");
 }
 
 TEST_F(TimeLimitTest, CheckTimeLimit) {
