@@ -3,17 +3,14 @@ pipes, as the host's Windows build runs a door for a remote caller, sending
 the caller the same bytes as the Linux program on the same board."""
 
 import os
-import re
 import shutil
 
 import pytest
 
 from screen_driver import ScreenVisit
 from vane_e2e import board, plain
-from wine_session import LINUX_BINARY, PipeSession
+from wine_session import LINUX_BINARY, PipeSession, first_difference, steady
 
-# What depends on the moment: clock times and the time left.
-MOMENT = re.compile(rb"\d{1,2}:\d\d(:\d\d)?( ?[ap]m)?", re.I)
 
 
 def run_visit(root, windows):
@@ -32,9 +29,6 @@ def short_dirs():
     made = []
 
     def make(**kwargs):
-        # vane.exe under Wine, and the Linux binary beside it, run on the
-        # machine's clock here, not on the end-to-end tests' own.
-        kwargs.setdefault("now", int(time.time()))
         b = board(**kwargs)
         made.append(b.root)
         # One greeting line: VANE picks one of several at random.
@@ -79,8 +73,8 @@ def test_a_whole_session_of_every_screen_through_pipes(short_dirs, style):
     assert lcode == code
     assert lvisit.answers == visit.answers
     # The same bytes reach the caller, apart from the clock's.
-    assert MOMENT.sub(b"T", s.raw) == MOMENT.sub(b"T", ls.raw)
-    assert MOMENT.sub(b"T", log) == MOMENT.sub(b"T", sysop_log(lb))
+    assert steady(s.raw) == steady(ls.raw), first_difference(steady(s.raw), steady(ls.raw))
+    assert steady(log) == steady(sysop_log(lb))
 
 
 def test_the_end_of_the_pipe_is_a_lost_caller(short_dirs):

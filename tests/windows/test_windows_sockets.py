@@ -7,7 +7,6 @@ as the Linux program in the socket mode, and a caller who goes away.
 Wine has no Unix-domain sockets, so the SOCK_UNIX mode is not run here."""
 
 import os
-import re
 import subprocess
 import time
 
@@ -16,20 +15,11 @@ import pytest
 from screen_driver import ScreenVisit
 from standin_host import SocketHost
 from vane_e2e import board, plain, vane_env
-from wine_session import LINUX_BINARY, WINE, WINDOWS_BINARY
+from wine_session import LINUX_BINARY, WINE, WINDOWS_BINARY, first_difference, steady
 
 PASS_SOCKET = os.environ.get("VANE_PASS_SOCKET", "pass_socket.exe")
 RETURNING = "Returning to Weathervane Test Board...\r\n"
 END_WITHIN = 15.0  # Wine's processes end slower than Linux's
-VARYING = [(re.compile(rb"\d+:\d\d:\d\d"), b"h:mm:ss")]
-
-
-def steady(raw):
-    for pattern, text in VARYING:
-        raw = pattern.sub(text, raw)
-    return raw
-
-
 def windows_command(way):
     if way == "socket":
         return lambda target: [WINE, WINDOWS_BINARY, "--socket", target, "CHAIN.TXT"]
@@ -66,7 +56,7 @@ def test_a_whole_session_of_every_screen(way):
     lcode, lvisit, lraw, _ = whole_session(lambda target: [LINUX_BINARY, "--socket", target, "CHAIN.TXT"])
     assert lcode == code
     assert lvisit.answers == visit.answers
-    assert steady(raw) == steady(lraw)
+    assert steady(raw) == steady(lraw), first_difference(steady(raw), steady(lraw))
 
 
 @pytest.mark.parametrize("way", ["socket", "handle"])

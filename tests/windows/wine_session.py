@@ -3,6 +3,7 @@ as a Windows host's pipes carry a remote caller; the same for the Linux
 binary, to compare what each sends the caller."""
 
 import os
+import re
 import select
 import subprocess
 
@@ -10,6 +11,26 @@ import pexpect
 import pyte
 
 from vane_e2e import Session, vane_env
+
+# What may differ between two runs some seconds apart: clock texts, the
+# salutation of the hour and today's date.
+VARYING = [(re.compile(rb"\d+:\d\d:\d\d"), b"h:mm:ss"),
+           (re.compile(rb"[ \d]\d:\d\d [ap]m"), b"hh:mm xm"),
+           (re.compile(rb"Good (morning|afternoon|evening), "), b"Good day, "),
+           (re.compile(rb"\d\d/\d\d/\d\d"), b"mm/dd/yy")]
+
+
+def steady(raw):
+    """The bytes with what depends on the moment put in words."""
+    for pattern, text in VARYING:
+        raw = pattern.sub(text, raw)
+    return raw
+
+
+def first_difference(a, b):
+    i = next((k for k in range(min(len(a), len(b))) if a[k] != b[k]), min(len(a), len(b)))
+    return "at %d: Windows %r, Linux %r" % (i, a[max(0, i - 80):i + 40], b[max(0, i - 80):i + 40])
+
 
 WINE = os.environ.get("VANE_WINE", "wine64")
 WINDOWS_BINARY = os.environ.get("VANE_BINARY", "vane.exe")
