@@ -44,7 +44,8 @@ bool ReadFile::seek(long offset) {
 }
 
 bool ReadFile::read_line(char* buf, int limit) {
-    if (file_ != nullptr && block_ == nullptr) block_ = std::make_unique<char[]>(kBlockSize);
+    if (file_ != nullptr && block_ == nullptr)
+        block_.reset(new char[kBlockSize]);  // not cleared: only bytes read are used
     auto refill = [this]() {
         block_pos_ = 0;
         block_end_ = read_file(block_.get(), kBlockSize);
