@@ -40,7 +40,22 @@ def coloured_text(raw):
         pos = m.end()
     for byte in raw[pos:]:
         out.append((b"#" if chr(byte).isdigit() else bytes([byte]), colour))
-    return out
+    # A number with the blanks that pad it counts as one: a count that
+    # falls from 10 to 9 between two runs is printed " 9".
+    merged = []
+    i = 0
+    while i < len(out):
+        j = i
+        while j < len(out) and out[j][0] in (b"#", b" ") and out[j][1] == out[i][1]:
+            j += 1
+        if j == i:
+            merged.append(out[i])
+            i += 1
+            continue
+        group = re.sub(rb" *#+", b"#", b"".join(ch for ch, _ in out[i:j]))
+        merged += [(bytes([ch]), out[i][1]) for ch in group]
+        i = j
+    return merged
 
 
 def every_screen(b, line13):
@@ -70,8 +85,9 @@ def test_line_13_on_sends_fewer_bytes_for_the_same_screens(tmp_path):
     assert visited_on == visited_off and len(visited_on) >= 6, (visited_off, visited_on)
     assert coloured_text(on) == coloured_text(off)
     assert coloured_text(zero) == coloured_text(off)
-    # Off sends the same bytes as without line 13 (digits aside: the clock).
-    assert re.sub(rb"[0-9]", b"#", zero) == re.sub(rb"[0-9]", b"#", off)
+    # Off sends the same bytes as without line 13 (numbers aside: the clock).
+    numbers = re.compile(rb" *[0-9]+")
+    assert numbers.sub(b"#", zero) == numbers.sub(b"#", off)
     # The line ends alone repeat a colour two or three times each; the
     # bulletins' plain lines lose all four of theirs.
     colours = re.compile(rb"\x1b\[[0-9;]*m")
