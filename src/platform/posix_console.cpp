@@ -316,7 +316,10 @@ void PosixConsole::finish() {
         }
         if (until > deadline) until = deadline;
         if (now >= deadline) return;
-        ::poll(nullptr, 0, static_cast<int>(until - now));
+        // A caller who goes meanwhile ends the wait (the keys are of no
+        // use any more).
+        struct pollfd input = {stream_->input_handle(), POLLIN, 0};
+        if (::poll(&input, 1, static_cast<int>(until - now)) > 0) read_input();
         if (untaken < 0 && monotonic_ms() >= until) return;
     }
 }

@@ -471,6 +471,19 @@ TEST_F(PosixConsoleTest, TheWayOutDoesNotWaitForACallerWhoIsGone) {
     EXPECT_LT(elapsed_ms(start), PosixConsole::kFinishMs / 2);
 }
 
+TEST_F(PosixConsoleTest, ACallerWhoGoesDuringTheWayOutEndsTheWait) {
+    // Nobody reads the output; the caller's input is at its end.
+    Pipe in;
+    PosixConsole console(in.r, out.w, err.w);
+    console.write_caller("unread", 6);
+    put(in.w, "late keys");
+    in.close_writer();
+    auto start = std::chrono::steady_clock::now();
+    console.finish();
+    EXPECT_LT(elapsed_ms(start), PosixConsole::kFinishMs / 2);
+    EXPECT_TRUE(console.caller_lost());
+}
+
 TEST_F(PosixConsoleTest, ATerminalGetsItsMomentAfterTheLastWriteOnly) {
     Pty pty;
     PosixConsole console(pty.slave, pty.slave, err.w);
