@@ -9,13 +9,12 @@
 
 #include <cerrno>
 
-#include "platform/posix_console.h"
-#include "platform/posix_io.h"
+#include "platform/stream_output.h"
 
 namespace vane {
 
 bool write_fully(int fd, const char* bytes, std::size_t n) {
-    return write_all(fd, bytes, n, termination_requested);
+    return write_to_stream(fd, bytes, n) == StreamWrite::kWritten;
 }
 
 long read_some(int fd, unsigned char* buffer, std::size_t n) {

@@ -36,8 +36,9 @@ private:
 };
 
 // Writes all n bytes to fd, waiting on a descriptor the host left
-// non-blocking. False on a write error, or when SIGHUP or SIGTERM cut it
-// short.
+// non-blocking (see write_to_stream). False on a write error, when SIGHUP
+// or SIGTERM cut it short, or when the output made no progress for the
+// idle rule's time.
 bool write_fully(int fd, const char* bytes, std::size_t n);
 
 // Reads up to n bytes from fd, as CallerStream::read_bytes counts them.

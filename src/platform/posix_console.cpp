@@ -14,6 +14,7 @@
 
 #include "platform/fd_stream.h"
 #include "platform/posix_io.h"
+#include "platform/stream_output.h"
 
 namespace vane {
 
@@ -39,6 +40,7 @@ void install_signals() {
     restore_on_fatal_signals(restore_terminal, {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT});
     // A write to a caller who is gone is an error, not the end of VANE.
     (void)::signal(SIGPIPE, SIG_IGN);
+    install_write_wakeup();
     // A write past the file-size limit is a failed write (EFBIG), handled
     // as a full disk is, not the end of VANE.
     (void)::signal(SIGXFSZ, SIG_IGN);

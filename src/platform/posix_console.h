@@ -42,9 +42,12 @@
 // VANE has exited, so VANE first waits, at most kFinishMs, until the
 // caller's side has taken the last bytes (see CallerStream::untaken_bytes).
 //
-// A write error (EPIPE, EIO), the end of input, a read error, SIGHUP and
-// SIGTERM all mean the caller is gone: caller_lost() turns true and stays
-// so, output is discarded from then on and read_byte() returns -1.
+// A write error (EPIPE, EIO), output that makes no progress for the idle
+// rule's time (a caller who stops reading, see stream_output.h), the end of
+// input, a read error, SIGHUP and SIGTERM all mean the caller is gone:
+// caller_lost() turns true and stays so, output is discarded from then on
+// and read_byte() returns -1. A termination signal also ends a write that
+// is held by a full line.
 #pragma once
 
 #include <cstdint>

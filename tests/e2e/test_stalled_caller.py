@@ -1,0 +1,154 @@
+"""A caller whose side stops reading while VANE writes.
+
+A stuck client or a dead link whose buffers are full takes no more output:
+VANE's writes to the caller's pseudo-terminal or socket would block. The
+caller here opens a bulletin of a few megabytes, shown without paging, and
+stops reading while it is being written; or sits at the menu, stops
+reading and types "?" three thousand times, so that VANE redraws the menu
+until the line is full. Then:
+
+- a termination signal (SIGTERM, SIGHUP) ends the session at once in the
+  normal way: exit code 0, the sysop log's closing entry, the last visit
+  saved;
+- without a signal, output that makes no progress for as long as the idle
+  rule lets a silent caller sit (180 seconds) counts as a lost caller, and
+  the session ends the same way.
+
+The cases run in parallel; each test checks one.
+"""
+
+import concurrent.futures
+import fcntl
+import os
+import shutil
+import signal
+import struct
+import termios
+import time
+
+import pytest
+
+from screen_driver import ScreenVisit
+from test_lost_caller import LONG, LONG_LINES, Line, nth
+from vane_e2e import board
+
+STALL_SECONDS = 180
+# (line kind, what fills the line, signal to send once it is full, or None:
+# wait for the stall rule)
+CASES = {
+    "pty: long display, SIGTERM": ("pty", "long", signal.SIGTERM),
+    "pty: long display, SIGHUP": ("pty", "long", signal.SIGHUP),
+    "socket: long display, SIGTERM": ("socket", "long", signal.SIGTERM),
+    "pty: menu, SIGTERM": ("pty", "menu", signal.SIGTERM),
+    "pty: long display, no progress": ("pty", "long", None),
+    "socket: menu, no progress": ("socket", "menu", None),
+}
+SIGNAL_END_WITHIN = 5.0
+
+
+def pending_output(line):
+    """Bytes VANE has written that the line holds unread."""
+    return struct.unpack("i", fcntl.ioctl(line.fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
+def type_questions(line):
+    for _ in range(30):
+        line.send("?" * 100)
+
+
+def fill_the_line(line):
+    """Waits until VANE's output stops growing: VANE is then held by the
+    full line."""
+    end = time.monotonic() + 60
+    last, since = -1, time.monotonic()
+    while time.monotonic() < end:
+        now = pending_output(line)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif now >= 2048 and time.monotonic() - since > 2.0:
+            return
+        time.sleep(0.1)
+    raise AssertionError("the line did not fill (%d bytes pending)" % last)
+
+
+def run_case(name):
+    kind, fill, sig = CASES[name]
+    if fill == "long":
+        b = board(None, **dict(LONG, remote=1))
+        with open(os.path.join(b.root, "LONG.TXT"), "w") as f:
+            for n in range(LONG_LINES):
+                f.write("Line %d of the very long bulletin, which the caller will never see to its end.\r\n" % n)
+    else:
+        b = board(None, user=2, remote=1)
+    started = int(time.time())
+    line = Line(b.root, kind)
+    try:
+        if fill == "long":
+            visit = ScreenVisit(line, menu="", stop_at=nth("View which bulletin (Q=Quit)?"))
+            assert visit.run(timeout=60) is None, "the run ended before the bulletin reader"
+            line.send("1\r")
+            line.expect("Line 100 of")
+        else:
+            visit = ScreenVisit(line, menu="", stop_at=nth("Which option ["))
+            assert visit.run(timeout=60) is None, "the run ended before the menu"
+            type_questions(line)
+        fill_the_line(line)
+        # Take a little: the write VANE is held in goes on a bit and stops
+        # again part way (a long display's writes are larger than what is
+        # taken), so that a signal finds it with bytes written.
+        os.read(line.fd, 2048)
+        fill_the_line(line)
+        full_at = time.monotonic()
+        if sig is not None:
+            line.proc.send_signal(sig)
+            took = line.wait_end(SIGNAL_END_WITHIN)
+        else:
+            took = line.wait_end(STALL_SECONDS + 120)
+        if took is not None:
+            took += time.monotonic() - full_at - took  # from the moment the line was full
+    finally:
+        line.kill()
+    log_path = b.path("GFILES", "SYSOP.LOG")
+    with open(line.errors, "rb") as f:
+        errors = f.read().decode("latin-1")
+    result = dict(board=b, started=started, ended=int(time.time()), took=took, code=line.proc.returncode,
+                  status=line.status, errors=errors,
+                  log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
+                  last=open(b.path("VANELAST.DAT"), "rb").read() if os.path.exists(b.path("VANELAST.DAT")) else None)
+    return result
+
+
+@pytest.fixture(scope="module")
+def outcomes(request):
+    wanted = [item.callspec.params["name"] for item in request.session.items
+              if item.module is request.module and hasattr(item, "callspec")]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(wanted) or 1) as pool:
+        futures = {pool.submit(run_case, name): name for name in wanted}
+        for f in concurrent.futures.as_completed(futures):
+            try:
+                results[futures[f]] = f.result()
+            except Exception as e:  # the test of that case reports it
+                results[futures[f]] = e
+    yield results
+    for r in results.values():
+        if isinstance(r, dict):
+            shutil.rmtree(r["board"].root, ignore_errors=True)
+
+
+@pytest.mark.parametrize("name", list(CASES))
+def test_caller_who_stops_reading(outcomes, name):
+    r = outcomes[name]
+    if isinstance(r, Exception):
+        raise r
+    assert r["took"] is not None, "VANE did not end"
+    if CASES[name][2] is None:
+        # Not before the output has made no progress for the whole time.
+        assert r["took"] >= STALL_SECONDS - 5, r["took"]
+    assert r["code"] == 0, (r["status"], r["errors"][-2000:])
+    assert "Sanitizer" not in r["errors"] and "runtime error" not in r["errors"], r["errors"][-2000:]
+    # The normal end: the closing entry ends the log, the last visit is saved.
+    assert r["log"].endswith(b"\r\n"), r["log"][-200:]
+    assert r["last"] is not None and len(r["last"]) == 6
+    caller, when = struct.unpack("<HI", r["last"])
+    assert caller == 2 and r["started"] <= when <= r["ended"]

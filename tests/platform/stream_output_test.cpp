@@ -1,0 +1,93 @@
+#include "platform/stream_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/posix_console.h"
+
+namespace vane {
+namespace {
+
+// A pipe whose reading end nobody reads: a write larger than its buffer
+// blocks part way.
+struct FullPipe {
+    int r = -1;
+    int w = -1;
+    FullPipe() {
+        int fds[2];
+        if (::pipe(fds) == 0) {
+            r = fds[0];
+            w = fds[1];
+            ::fcntl(w, F_SETPIPE_SZ, 4096);
+        }
+    }
+    ~FullPipe() {
+        ::close(r);
+        ::close(w);
+    }
+};
+
+class StreamOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_termination_request(); }
+    void TearDown() override { reset_termination_request(); }
+    const std::string big = std::string(256 * 1024, 'x');
+};
+
+TEST_F(StreamOutputTest, AStreamThatTakesEverythingIsWritten) {
+    FullPipe pipe;
+    EXPECT_EQ(write_to_stream(pipe.w, "hello", 5), StreamWrite::kWritten);
+    char buf[8] = {};
+    EXPECT_EQ(::read(pipe.r, buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf), "hello");
+}
+
+TEST_F(StreamOutputTest, OutputWithoutProgressForTheStallTimeIsAStall) {
+    FullPipe pipe;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(write_to_stream(pipe.w, big.data(), big.size(), 1500), StreamWrite::kStalled);
+    // Not before the whole time has gone by without progress.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(StreamOutputTest, ATerminationSignalEndsABlockedWriteThatMadeProgress) {
+    FullPipe pipe;
+    FullPipe console_lines;
+    PosixConsole console(console_lines.r, console_lines.w, console_lines.w);
+    console.start();  // the handlers of the termination signals
+    // Part of the write goes through (the pipe's room), then it blocks; the
+    // termination request comes while it is held.
+    std::thread signaller([] {
+        // The write's wake-up signal is for the writing thread.
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::raise(SIGTERM);
+    });
+    auto start = std::chrono::steady_clock::now();
+    StreamWrite result = write_to_stream(pipe.w, big.data(), big.size(), 600 * 1000);
+    signaller.join();
+    EXPECT_EQ(result, StreamWrite::kTerminated);
+    // Seen at the next wake-up at the latest, long before the stall time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+TEST_F(StreamOutputTest, AClosedStreamFails) {
+    ::signal(SIGPIPE, SIG_IGN);
+    FullPipe pipe;
+    ::close(pipe.r);
+    pipe.r = -1;
+    EXPECT_EQ(write_to_stream(pipe.w, "x", 1), StreamWrite::kFailed);
+}
+
+}  // namespace
+}  // namespace vane
