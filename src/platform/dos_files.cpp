@@ -216,8 +216,9 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
 namespace {
 
 // Removes what writers that were killed in the middle of a save left
-// behind: "<name>.tmp.<pid>" files of processes that no longer exist.
-// A file of a live process (another node saving right now) is left alone.
+// behind: "<name>.tmp.<pid>" and "<name>.tmp.<pid>.<n>" files of processes
+// that no longer exist. A file of a live process (another node saving
+// right now) is left alone.
 void remove_stale_temporaries(const std::string& dir, const std::string& base) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return;
@@ -226,7 +227,14 @@ void remove_stale_temporaries(const std::string& dir, const std::string& base) {
         std::string entry = e->d_name;
         if (entry.compare(0, prefix.size(), prefix) != 0 || entry.size() == prefix.size()) continue;
         std::string digits = entry.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        std::size_t dot = digits.find('.');
+        if (dot != std::string::npos) {
+            std::string attempt = digits.substr(dot + 1);
+            if (attempt.empty() || attempt.find_first_not_of("0123456789") != std::string::npos) continue;
+            digits.resize(dot);
+        }
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
         pid_t pid = static_cast<pid_t>(std::strtol(digits.c_str(), nullptr, 10));
         if (pid <= 0 || pid == ::getpid()) continue;
         if (::kill(pid, 0) == -1 && errno == ESRCH) ::unlink((dir + "/" + entry).c_str());
@@ -236,10 +244,22 @@ void remove_stale_temporaries(const std::string& dir, const std::string& base) {
 
 }  // namespace
 
+// Names tried for a save's temporary file before the save fails.
+constexpr int kTemporaryAttempts = 100;
+
 bool write_file_atomically(const char* name, const void* bytes, std::size_t n) {
     std::string target = dos_resolve(name);
-    std::string tmp = target + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary file is always a new one of this process's own, never
+    // something already there: a link planted under its name by anyone who
+    // can write the directory is not followed, another name is taken.
+    const std::string stem = target + ".tmp." + std::to_string(::getpid());
+    std::string tmp = stem;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        tmp = attempt == 0 ? stem : stem + "." + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
     if (fd < 0) return false;
     bool ok = write_all(fd, bytes, n);
     struct stat st;
