@@ -135,8 +135,10 @@ bool edit_ar(BulletinEntry& e) {
     draw_input_field(1);
     std::uint8_t letter = hot_key("ABCDEFGHIJKLMNOP ");
     // hot_key answers with its first letter when the session ends during
-    // the wait; that is no choice of the sysop's.
+    // the wait; that is no choice of the sysop's. Nor is the 0 of a sysop
+    // key typed ahead: only a flag letter or the blank changes the AR.
     if (door_session.session_ended) return false;
+    if (letter != ' ' && (letter < 'A' || letter > 'P')) return false;
     e.ar = letter == ' ' ? 0 : static_cast<std::uint16_t>(1u << (letter - 'A'));
     return true;
 }

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from vane_e2e import Session, board, make_board, now
+from vane_e2e import F_KEYS, Session, board, make_board, now
 
 # VANE.CFG switches 3 to 11: only the bulletins and news.
 BULLETINS_ONLY = ["0", "1", "0", "0", "0", "0", "0", "0", "0"]
@@ -216,6 +216,21 @@ def test_levels_keep_their_low_byte_and_ar_is_one_letter(tmp_path):
     struct.pack_into("<H", r[0], 158, 0)
     assert m.contents() == image(r)
     m.finish()
+
+
+@pytest.mark.parametrize("key", ["F7", "F8"])
+def test_a_sysop_key_at_the_ar_field_leaves_the_ar(tmp_path, key):
+    # The sysop's time keys, typed ahead with the field's number: hot_key
+    # answers 0 for them, which is no flag letter.
+    m = Maintenance(tmp_path, slots(1, ar="C"))
+    m.s.send("m")
+    m.keys(("Which bulletin to modify (Q=QUIT)? ", "1\r"), ("Modify Bulletin number 1? ", "y"),
+           ("Read AR       : C", ""), ("Which area (Q=Quit): ", b"7" + F_KEYS[key]))
+    m.s.expect("User AR required to read: ")
+    m.keys(("Which area (Q=Quit): ", "q"))
+    m.s.expect("Your choice: ")
+    assert m.contents() == image(records(slots(1, ar="C")))
+    m.finish(at_prompt=True)
 
 
 def test_slot_prompt_asks_again_and_lists(tmp_path):
