@@ -18,7 +18,7 @@ namespace vane {
 
 // How long output may make no progress before the caller counts as lost:
 // the idle rule's time for a silent caller.
-constexpr std::int64_t kOutputStallMs = 180 * 1000;
+constexpr std::int64_t kOutputStallMs = 180000;
 
 enum class StreamWrite {
     kWritten,     // every byte was written
