@@ -14,7 +14,7 @@ import time
 
 from screen_driver import ScreenVisit
 from test_maintenance import Maintenance, slots
-from vane_e2e import Session, board
+from vane_e2e import Session, board, now
 
 TARGET_BYTES = b"a file of someone else's that VANE must never write\n"
 
@@ -36,13 +36,12 @@ def assert_untouched(target):
 
 
 def test_last_visit_save_does_not_follow_a_planted_link(tmp_path):
-    b = board(tmp_path, user=2, last_visit=(2, int(time.time()) - 86400))
-    started = int(time.time())
+    b = board(tmp_path, user=2, last_visit=(2, int(now()) - 86400))
     s = Session(b.root)
     try:
         s.expect("[PAUSE]")
         target = plant(b.root, "VANELAST.DAT", s.child.pid)
-        started = int(time.time())
+        started = int(now())
         # The rest of the visit, the menu left at once.
         assert ScreenVisit(s, menu="").run(timeout=60) == 0
     finally:
@@ -52,7 +51,7 @@ def test_last_visit_save_does_not_follow_a_planted_link(tmp_path):
     assert not os.path.islink(path) and os.path.isfile(path)
     with open(path, "rb") as f:
         caller, when = struct.unpack("<HI", f.read())
-    assert caller == 2 and started <= when <= int(time.time())
+    assert caller == 2 and started <= when <= int(now())
 
 
 def test_bulletin_save_does_not_follow_a_planted_link(tmp_path):

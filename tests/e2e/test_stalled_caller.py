@@ -30,7 +30,7 @@ import pytest
 
 from screen_driver import ScreenVisit
 from test_lost_caller import LONG, LONG_LINES, Line, nth
-from vane_e2e import board
+from vane_e2e import board, now
 
 STALL_SECONDS = 180
 # (line kind, what fills the line, signal to send once it is full, or None:
@@ -80,7 +80,7 @@ def run_case(name):
                 f.write("Line %d of the very long bulletin, which the caller will never see to its end.\r\n" % n)
     else:
         b = board(None, user=2, remote=1)
-    started = int(time.time())
+    started = int(now())
     line = Line(b.root, kind)
     try:
         if fill == "long":
@@ -111,7 +111,7 @@ def run_case(name):
     log_path = b.path("GFILES", "SYSOP.LOG")
     with open(line.errors, "rb") as f:
         errors = f.read().decode("latin-1")
-    result = dict(board=b, started=started, ended=int(time.time()), took=took, code=line.proc.returncode,
+    result = dict(board=b, started=started, ended=int(now()), took=took, code=line.proc.returncode,
                   status=line.status, errors=errors,
                   log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
                   last=open(b.path("VANELAST.DAT"), "rb").read() if os.path.exists(b.path("VANELAST.DAT")) else None)
