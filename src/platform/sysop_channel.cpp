@@ -38,22 +38,10 @@ std::string sysop_socket_path(const std::string& directory) {
     return path;
 }
 
-bool check_channel_directory(const std::string& directory, bool create, std::string& error) {
-    struct stat st {};
-    if (::lstat(directory.c_str(), &st) != 0) {
-        if (errno != ENOENT || !create) {
-            error = describe("cannot examine", directory);
-            return false;
-        }
-        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = describe("cannot create", directory);
-            return false;
-        }
-        if (::lstat(directory.c_str(), &st) != 0) {
-            error = describe("cannot examine", directory);
-            return false;
-        }
-    }
+namespace {
+
+// The checks of check_channel_directory on what lstat or fstat found.
+bool check_directory_status(const struct stat& st, const std::string& directory, std::string& error) {
     if (!S_ISDIR(st.st_mode)) {
         error = directory + " is not a directory";
         return false;
@@ -70,12 +58,8 @@ bool check_channel_directory(const std::string& directory, bool create, std::str
     return true;
 }
 
-bool check_channel_socket(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        error = describe("cannot examine", path);
-        return false;
-    }
+// The checks of check_channel_socket on what lstat or fstatat found.
+bool check_socket_status(const struct stat& st, const std::string& path, std::string& error) {
     if (!S_ISSOCK(st.st_mode)) {
         error = path + " is not a socket";
         return false;
@@ -91,45 +75,110 @@ bool check_channel_socket(const std::string& path, std::string& error) {
     return true;
 }
 
-SysopChannel::~SysopChannel() { close(); }
-
-bool SysopChannel::open(const std::string& directory, std::string& error) {
-    close();
-    error.clear();
-    if (!check_channel_directory(directory, true, error)) return false;
-    std::string path = sysop_socket_path(directory);
-    if (path.empty()) {
-        error = directory + " is too long a path for the channel's socket";
+// Runs `work` with the working directory moved to the opened directory
+// `dir_fd`, so that the socket's own name, relative, is taken in that very
+// directory whatever happens to the path leading to it; then moves back.
+template <class Work>
+bool in_directory(int dir_fd, Work work) {
+    int here = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0) return false;
+    if (::fchdir(dir_fd) != 0) {
+        ::close(here);
         return false;
     }
+    bool done = work();
+    bool back = ::fchdir(here) == 0;
+    ::close(here);
+    return done && back;
+}
 
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+}  // namespace
 
+bool check_channel_directory(const std::string& directory, bool create, std::string& error) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        // Left over from an earlier run, or another session's.
-        if (!check_channel_socket(path, error)) return false;
-        int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (probe >= 0) {
-            bool live = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            ::close(probe);
-            if (live) {
-                error = path + " is in use by another session";
-                return false;
-            }
+    if (::lstat(directory.c_str(), &st) != 0) {
+        if (errno != ENOENT || !create) {
+            error = describe("cannot examine", directory);
+            return false;
         }
-        if (::unlink(path.c_str()) != 0) {
-            error = describe("cannot remove the old socket", path);
+        if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = describe("cannot create", directory);
+            return false;
+        }
+        if (::lstat(directory.c_str(), &st) != 0) {
+            error = describe("cannot examine", directory);
             return false;
         }
     }
+    return check_directory_status(st, directory, error);
+}
 
+bool check_channel_socket(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        error = describe("cannot examine", path);
+        return false;
+    }
+    return check_socket_status(st, path, error);
+}
+
+SysopChannel::~SysopChannel() { close(); }
+
+namespace {
+
+// Opens `directory`, checked already by path, and checks again what was
+// opened. Returns the descriptor, or -1 with the reason in `error`.
+int open_checked_directory(const std::string& directory, std::string& error) {
+    int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd < 0) {
+        error = describe("cannot open", directory);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(dir_fd, &st) != 0) {
+        error = describe("cannot examine", directory);
+    } else if (check_directory_status(st, directory, error)) {
+        return dir_fd;
+    }
+    ::close(dir_fd);
+    return -1;
+}
+
+// Takes away a socket left over in the channel directory `dir_fd` (the
+// working directory now) by an earlier run, unless another session still
+// listens on it. `path` is the socket's full name, for messages.
+bool clear_old_socket(int dir_fd, const sockaddr_un& address, const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::fstatat(dir_fd, kSysopSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (!check_socket_status(st, path, error)) return false;
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        bool live = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(probe);
+        if (live) {
+            error = path + " is in use by another session";
+            return false;
+        }
+    }
+    if (::unlinkat(dir_fd, kSysopSocketName, 0) != 0) {
+        error = describe("cannot remove the old socket", path);
+        return false;
+    }
+    return true;
+}
+
+// Makes the channel's socket in the channel directory `dir_fd` (the
+// working directory now), mode 0600, and listens on it. Returns the
+// descriptor, or -1 with the reason in `error`.
+int listen_in(int dir_fd, const std::string& path, std::string& error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, kSysopSocketName, std::strlen(kSysopSocketName) + 1);
+    if (!clear_old_socket(dir_fd, address, path, error)) return -1;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = describe("cannot make a socket for", path);
-        return false;
+        return -1;
     }
     mode_t old_mask = ::umask(0177);
     int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -137,15 +186,53 @@ bool SysopChannel::open(const std::string& directory, std::string& error) {
     if (bound != 0) {
         error = describe("cannot create", path);
         ::close(fd);
-        return false;
+        return -1;
     }
-    if (::chmod(path.c_str(), 0600) != 0 || !check_channel_socket(path, error) || ::listen(fd, 2) != 0) {
+    struct stat st {};
+    if (::fchmodat(dir_fd, kSysopSocketName, 0600, 0) != 0 ||
+        ::fstatat(dir_fd, kSysopSocketName, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !check_socket_status(st, path, error) || ::listen(fd, 2) != 0) {
         if (error.empty()) error = describe("cannot listen on", path);
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlinkat(dir_fd, kSysopSocketName, 0);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool SysopChannel::open(const std::string& directory, std::string& error) {
+    close();
+    error.clear();
+    // Nothing is created for a path the socket cannot have.
+    std::string path = sysop_socket_path(directory);
+    if (path.empty()) {
+        error = directory + " is too long a path for the channel's socket";
+        return false;
+    }
+    if (!check_channel_directory(directory, true, error)) return false;
+    // From here on everything happens in the directory as opened and
+    // checked: another account that can write the parent cannot swap it
+    // for a link between the check and the socket.
+    int dir_fd = open_checked_directory(directory, error);
+    if (dir_fd < 0) return false;
+    int fd = -1;
+    bool entered = in_directory(dir_fd, [&] {
+        fd = listen_in(dir_fd, path, error);
+        return true;
+    });
+    if (fd < 0 || !entered) {
+        if (error.empty()) error = describe("cannot enter", directory);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlinkat(dir_fd, kSysopSocketName, 0);
+        }
+        ::close(dir_fd);
         return false;
     }
     listen_fd_ = fd;
+    dir_fd_ = dir_fd;
     socket_path_ = path;
     screen_.clear();
     decoder_.reset();
@@ -157,7 +244,9 @@ void SysopChannel::close() {
     if (listen_fd_ >= 0) {
         ::close(listen_fd_);
         listen_fd_ = -1;
-        ::unlink(socket_path_.c_str());
+        ::unlinkat(dir_fd_, kSysopSocketName, 0);
+        ::close(dir_fd_);
+        dir_fd_ = -1;
         socket_path_.clear();
     }
 }

@@ -50,7 +50,10 @@ public:
     SysopChannel& operator=(const SysopChannel&) = delete;
 
     // Checks the directory and starts listening. Returns false, with the
-    // reason in `error`, when the channel cannot be used.
+    // reason in `error`, when the channel cannot be used; a directory whose
+    // socket path would be too long is refused before anything is made.
+    // The socket is made in the directory as opened and checked, never
+    // through a path that could have been swapped in the meantime.
     bool open(const std::string& directory, std::string& error);
     void close();
 
@@ -83,6 +86,7 @@ private:
 
     int listen_fd_ = -1;
     int sysop_fd_ = -1;
+    int dir_fd_ = -1;  // the channel directory as opened and checked
     std::string socket_path_;
     std::string screen_;
     KeyDecoder decoder_;
