@@ -94,17 +94,18 @@ bool known_log_entry(const std::string& entry) {
     return false;
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The users' passwords (the host keeps them at offset 165 of a record, after
-// the postal code) must never reach the screen. A password is looked for
-// only when it looks like one (six or more letters and digits, both kinds,
-// so none of VANE's own texts and sequences holds it) and the input holds
-// its text nowhere else, so no other field can have carried it there.
+// the postal code) must never reach the screen from a record. A password is
+// looked for only when it looks like one (six or more letters and digits,
+// both kinds, so none of VANE's own texts and sequences holds it). One on
+// the screen is judged by a second run of the same session with every
+// password changed in the records alone: a text that came from a record is
+// gone from that run's screen; one that stays came from elsewhere (the
+// caller typed it, another field holds it), whatever way it got there.
+constexpr std::size_t kUserSize = 1024;
+constexpr std::size_t kPasswordAt = 165;
+constexpr std::size_t kPasswordRoom = 9;
+
 bool looks_like_password(const std::string& text) {
     bool letter = false;
     bool digit = false;
@@ -117,22 +118,30 @@ bool looks_like_password(const std::string& text) {
     return text.size() >= 6 && letter && digit;
 }
 
-void require_no_password_shown(std::string_view users, const std::uint8_t* data, std::size_t size,
-                               const std::string& shown) {
-    std::string input;  // lower case, made when first needed
-    for (std::size_t at = 0; at + 1024 <= users.size(); at += 1024) {
-        std::string_view room = users.substr(at + 165, 9);
+// The password-like texts of the records that are on the screen.
+std::vector<std::string> passwords_on_screen(std::string_view users, const std::string& shown) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at + kUserSize <= users.size(); at += kUserSize) {
+        std::string_view room = users.substr(at + kPasswordAt, kPasswordRoom);
         std::string password(room.substr(0, std::min(room.find('\0'), room.size())));
-        if (!looks_like_password(password) || shown.find(password) == std::string::npos) continue;
-        if (input.empty()) input = lower(std::string_view(reinterpret_cast<const char*>(data), size));
-        const std::string needle = lower(password);
-        std::size_t count = 0;
-        for (std::size_t p = input.find(needle); p != std::string::npos; p = input.find(needle, p + 1)) ++count;
-        std::size_t in_rooms = 0;
-        for (std::size_t r = 0; r + 1024 <= users.size(); r += 1024)
-            if (lower(users.substr(r + 165, needle.size())) == needle) ++in_rooms;
-        fuzz::require(count != in_rooms, "a user's password reached the screen");
+        if (looks_like_password(password) && shown.find(password) != std::string::npos) found.push_back(password);
     }
+    return found;
+}
+
+// The users' records with every letter and digit of every password room
+// moved on by one (9 to 0, Z to A), so that no password keeps its text.
+std::string with_passwords_changed(std::string_view users) {
+    std::string out(users);
+    for (std::size_t at = 0; at + kUserSize <= out.size(); at += kUserSize) {
+        for (std::size_t i = at + kPasswordAt; i < at + kPasswordAt + kPasswordRoom; ++i) {
+            char& c = out[i];
+            if (c >= '0' && c <= '9') c = c == '9' ? '0' : static_cast<char>(c + 1);
+            else if (c >= 'A' && c <= 'Z') c = c == 'Z' ? 'A' : static_cast<char>(c + 1);
+            else if (c >= 'a' && c <= 'z') c = c == 'z' ? 'a' : static_cast<char>(c + 1);
+        }
+    }
+    return out;
 }
 
 std::string options_file(std::uint8_t flags) {
@@ -144,10 +153,15 @@ std::string options_file(std::uint8_t flags) {
     return text;
 }
 
-}  // namespace
+struct Played {
+    int code = -1;
+    bool ended_early = false;
+    std::string output;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string_view> parts = fuzz::sections(data, size);
+// One session on the board the input's sections make, with `users` as
+// USER.LST.
+Played play(const std::vector<std::string_view>& parts, std::string_view users) {
     std::string control(parts[kControl]);
     control.resize(std::max<std::size_t>(control.size(), 7), '\0');
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(control[i]); };
@@ -161,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::put_file("GFILES/.keep", "");
     for (int s = kConfig; s < kSections; ++s) {
         if (s >= static_cast<int>(parts.size()) || (omit & (1u << s)) != 0) continue;
-        for (const char* name : files_of(s)) fuzz::put_file(name, parts[s]);
+        for (const char* name : files_of(s)) fuzz::put_file(name, s == kUsers ? users : parts[s]);
     }
 
     fuzz::Run run;
@@ -169,21 +183,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char program[] = "vane";
     char chain[] = "CHAIN.TXT";
     char* argv[] = {program, chain, nullptr};
-    int code = -1;
-    bool ended_early = false;
+    Played played;
     try {
-        code = run_program(2, argv);
+        played.code = run_program(2, argv);
     } catch (const fuzz::ProgramEnd& end) {
-        code = end.code;
-        ended_early = true;
+        played.code = end.code;
+        played.ended_early = true;
     }
+    played.output = run.fake.console.output;
+    return played;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string_view> parts = fuzz::sections(data, size);
+    std::string control(parts[kControl]);
+    control.resize(std::max<std::size_t>(control.size(), 7), '\0');
+    const unsigned omit = static_cast<std::uint8_t>(control[5]) | static_cast<std::uint8_t>(control[6]) << 8;
+    const bool has_users = static_cast<int>(parts.size()) > kUsers && (omit & (1u << kUsers)) == 0;
+    const std::string_view users = has_users ? parts[kUsers] : std::string_view();
+
+    const Played played = play(parts, users);
+    const int code = played.code;
+    const bool ended_early = played.ended_early;
     if (std::getenv("VANE_FUZZ_SHOW") != nullptr) {
-        std::fwrite(run.fake.console.output.data(), 1, run.fake.console.output.size(), stdout);
+        std::fwrite(played.output.data(), 1, played.output.size(), stdout);
         std::printf("\n[exit code %d%s]\n", code, ended_early ? ", ended early" : "");
     }
     fuzz::require(code == 0 || code == 1, "exit code 0 or 1");
-    if (static_cast<int>(parts.size()) > kUsers && (omit & (1u << kUsers)) == 0)
-        require_no_password_shown(parts[kUsers], data, size, run.fake.console.output);
     // The sysop log holds whole entries only, each after its own CR LF.
     {
         std::ifstream in(fuzz::scratch_dir() + "/GFILES/SYSOP.LOG", std::ios::binary);
@@ -202,6 +230,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ended_early) {
         // The start-up report (always on here) ends by saving the record.
         fuzz::require(fuzz::file_size("VANELAST.DAT") == 6, "VANELAST.DAT is one whole record");
+    }
+    // Last, as it plays the session again.
+    const std::vector<std::string> shown = passwords_on_screen(users, played.output);
+    if (!shown.empty()) {
+        const Played changed = play(parts, with_passwords_changed(users));
+        for (const std::string& password : shown)
+            fuzz::require(changed.output.find(password) != std::string::npos, "a user's password reached the screen");
     }
     return 0;
 }
