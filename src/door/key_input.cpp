@@ -63,6 +63,9 @@ void sysop_function_key(std::uint8_t scan) {
         case kScanF7: door_session.seconds_left -= 300; break;
         case kScanF8: door_session.seconds_left += 300; break;
         case kScanF10:
+            // Re-entry: chat_mode reads its lines with get_key, which brings
+            // the next F10 back here; in_chat makes that F10 end the chat
+            // instead of starting a second one, so the depth stays one.
             if (door_session.in_chat)
                 door_session.in_chat = false;
             else

@@ -166,6 +166,8 @@ void door_put(const char* text) {
         }
         send(console, p, static_cast<std::size_t>(q - p + 1));
         line[0] = '\0';
+        // Re-entry: set_color writes its sequence through door_put. The
+        // sequence holds no CR, so the inner call never comes back here.
         set_color(0);
         len = std::strlen(line);
         p = q + 1;
