@@ -49,11 +49,6 @@ def now():
     return time.time() + CLOCK_OFFSET
 
 
-def today(days=0):
-    """The tests' date `days` from now, as "mm/dd/yy"."""
-    return time.strftime("%m/%d/%y", time.localtime(now() + 86400 * days))
-
-
 SHARED_MEMORY = "/dev/shm"
 CLOCK_SEGMENT = re.compile(r"^(?:faketime_shm_|sem\.faketime_sem_)(\d+)$")
 
