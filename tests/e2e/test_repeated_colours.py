@@ -68,7 +68,9 @@ def every_screen(b, line13):
         lines.append(line13)
     with open(b.path("VANE.CFG"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines).encode("latin-1"))
-    s = Session(b.root)
+    # Every run on a clock that starts when the board was made: the same
+    # times on the screens.
+    s = Session(b.root, clock_start=b.now)
     try:
         visit = ScreenVisit(s)
         assert visit.run(timeout=120) == 0, visit.unknown

@@ -36,7 +36,9 @@ F_KEYS = {  # xterm sequences of the sysop's function keys
 }
 
 
-TEST_START = os.environ.get("VANE_TEST_NOW") or "2026-06-15 13:00:00"
+# Well away from the turn of a minute, hour or day, which tests that compare
+# two runs' screens would see in the clock's texts.
+TEST_START = os.environ.get("VANE_TEST_NOW") or "2026-06-15 13:20:30"
 # Whole seconds between the tests' clock and the machine's, the same for the
 # tests and every VANE they run.
 CLOCK_OFFSET = int(round(time.mktime(time.strptime(TEST_START, "%Y-%m-%d %H:%M:%S")) - time.time()))
@@ -72,19 +74,26 @@ def sweep_clock_segments():
                 pass
 
 
-def vane_env(env=None, rate=None):
+def vane_env(env=None, rate=None, start=None):
     """The environment for a VANE process: `env` (the tests' own by default),
     with VANE's clock set to the tests' clock. With `rate`, VANE's clocks and
     waits run that many times as fast as the tests' (rate=0.02: VANE's tenth
     of a second lasts five seconds), for a test of one of VANE's own short
-    times that a busy machine must not stretch."""
+    times that a busy machine must not stretch. With `start` (seconds since
+    the epoch), VANE's clock starts there instead, for runs that must show
+    the same times."""
     if not os.path.exists(FAKETIME_LIBRARY):
         raise RuntimeError("libfaketime is missing (%s); tools/ensure-deps.sh installs it" % FAKETIME_LIBRARY)
     sweep_clock_segments()
     e = dict(os.environ if env is None else env)
     preload = [FAKETIME_LIBRARY] + [p for p in e.get("LD_PRELOAD", "").split() if p != FAKETIME_LIBRARY]
     e["LD_PRELOAD"] = " ".join(preload)
-    e["FAKETIME"] = "%+d" % CLOCK_OFFSET if rate is None else "%+d x%g" % (CLOCK_OFFSET, rate)
+    if start is not None:
+        e["FAKETIME"] = time.strftime("@%Y-%m-%d %H:%M:%S", time.localtime(start))
+    else:
+        e["FAKETIME"] = "%+d" % CLOCK_OFFSET
+    if rate is not None:
+        e["FAKETIME"] += " x%g" % rate
     if rate is None:
         e["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
     else:
@@ -110,7 +119,8 @@ def plain(data):
 
 
 class Session:
-    def __init__(self, cwd, args=None, cols=80, rows=25, env=None, binary=None, clock_rate=None):
+    def __init__(self, cwd, args=None, cols=80, rows=25, env=None, binary=None, clock_rate=None,
+                 clock_start=None):
         self.cols, self.rows = cols, rows
         self.screen = pyte.Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
@@ -118,7 +128,7 @@ class Session:
         e = dict(os.environ)
         e.update(env or {})
         e.setdefault("TERM", "xterm")
-        e = vane_env(e, rate=clock_rate)
+        e = vane_env(e, rate=clock_rate, start=clock_start)
         self.child = pexpect.spawn(binary or BINARY, args if args is not None else ["CHAIN.TXT"], cwd=str(cwd),
                                    env=e, dimensions=(rows, cols), timeout=10)
         self._exit = None
