@@ -17,24 +17,37 @@ BbsStatus bbs_status;
 namespace {
 
 // Reads up to `n` bytes of the file `path` into `image`; the bytes beyond
-// a short file keep their zeros. Returns false, after saying so, when the
-// file does not open.
+// a short file keep their zeros. False when the file does not open.
 bool load_image(const std::string& path, std::uint8_t* image, std::size_t n) {
-    if (read_file_prefix(path.c_str(), image, n) >= 0) return true;
+    return read_file_prefix(path.c_str(), image, n) >= 0;
+}
+
+Ending missing_file(const std::string& path) {
     door_println("%s not found!  Program Aborted!", path.c_str());
-    return false;
+    return end_with(0);
 }
 
 }  // namespace
 
+std::string status_file_path() { return dos_join(door_session.data_directory, "STATUS.DAT"); }
+
+std::string networks_file_path() { return dos_join(bbs_config.data_dir().text, "NETWORKS.DAT"); }
+
+bool read_config_file() { return load_image(kConfigFile, bbs_config.bytes, BbsConfig::kSize); }
+
+bool read_status_file() { return load_image(status_file_path(), bbs_status.bytes, BbsStatus::kSize); }
+
 Ending load_bbs_files() {
-    if (!load_image("CONFIG.DAT", bbs_config.bytes, BbsConfig::kSize)) return end_with(0);
-    if (!load_image(dos_join(door_session.data_directory, "STATUS.DAT"), bbs_status.bytes, BbsStatus::kSize))
-        return end_with(0);
-    if (bbs_status.net_version() == 0) return kGoOn;
+    if (!read_config_file()) return missing_file(kConfigFile);
+    if (!read_status_file()) return missing_file(status_file_path());
+    read_network_file();
+    return kGoOn;
+}
+
+void read_network_file() {
+    if (bbs_status.net_version() == 0) return;
 
     load_network_list(bbs_config.data_dir().text, bbs_config.wwivnet_node());
-    return kGoOn;
 }
 
 void reset_bbs_files() {

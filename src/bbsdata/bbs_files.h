@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bbsdata/byte_fields.h"
 #include "bbsdata/networks.h"
@@ -62,7 +63,22 @@ extern BbsStatus bbs_status;
 // exit code 0.
 Ending load_bbs_files();
 
-// Resets the images and the network list.
+// The steps of load_bbs_files, for a reader that goes on without a file.
+// CONFIG.DAT is opened by its bare name in the current directory.
+constexpr const char* kConfigFile = "CONFIG.DAT";
+// STATUS.DAT in the chain file's data directory; NETWORKS.DAT in
+// CONFIG.DAT's.
+std::string status_file_path();
+std::string networks_file_path();
+// Read the file into its image; false, the image unchanged, when it does
+// not open.
+bool read_config_file();
+bool read_status_file();
+// When the host runs networks (STATUS.DAT's net_version not 0): the list
+// of NETWORKS.DAT, or the one default network when the file holds no
+// entry, then network 0 selected.
+void read_network_file();
+
 void reset_bbs_files();
 
 }  // namespace vane

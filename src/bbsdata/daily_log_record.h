@@ -21,6 +21,7 @@ struct DailyLogRecord {
     std::uint16_t day_email() const { return le16(bytes, 15); }
     std::uint16_t day_feedback() const { return le16(bytes, 17); }
     std::uint16_t day_uploads() const { return le16(bytes, 19); }
+    bool shown() const { return day_date().text[0] != '\0' && day_date().text[1] != '\0'; }
 };
 
 }  // namespace vane

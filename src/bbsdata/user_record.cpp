@@ -12,13 +12,20 @@ namespace vane {
 
 UserRecord user_record;
 
+std::string user_list_path() { return dos_join(door_session.data_directory, "USER.LST"); }
+
 Ending read_caller_record() {
-    std::string path = dos_join(door_session.data_directory, "USER.LST");
-    ReadFile f(path.c_str());
-    if (!f.is_open()) {
-        door_println("%s not found.", path.c_str());
+    if (!load_caller_record()) {
+        door_println("%s not found.", user_list_path().c_str());
         return end_with(0);
     }
+    return kGoOn;
+}
+
+bool load_caller_record() {
+    std::string path = user_list_path();
+    ReadFile f(path.c_str());
+    if (!f.is_open()) return false;
     // The user number is taken as unsigned 16-bit, so the offset fits in
     // 32 bits. A short read fills what the file holds and leaves the rest
     // of the record as it was.
@@ -30,7 +37,7 @@ Ending read_caller_record() {
     std::memcpy(caller_colors.mono_table, user_record.mono_table(), sizeof caller_colors.mono_table);
     caller_colors.status_flags = user_record.status_flags();
     door_session.caller_record_loaded = true;
-    return kGoOn;
+    return true;
 }
 
 void reset_user_record() { user_record = {}; }

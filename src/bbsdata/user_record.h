@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bbsdata/byte_fields.h"
 #include "door/ending.h"
@@ -90,6 +91,12 @@ extern UserRecord user_record;
 // USER.LST is shown as "%s not found." and ends the program with exit code
 // 0. A record beyond the end of the file leaves user_record as it was.
 Ending read_caller_record();
+
+// USER.LST in the chain file's data directory.
+std::string user_list_path();
+// read_caller_record for a reader that goes on without the file: false,
+// and nothing changed, when USER.LST does not open.
+bool load_caller_record();
 
 void reset_user_record();
 

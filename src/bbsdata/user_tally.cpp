@@ -89,7 +89,7 @@ void insert_top_ten(TopTenTable& table, float value, const char* name) {
 Ending tally_user_list(const RankingSwitches& switches) {
     door_printf("%sGathering/Tabulating data...please standby...", ColorCode(6).text);
     clear_tables();
-    std::string path = dos_join(door_session.data_directory, "USER.LST");
+    std::string path = user_list_path();
     ReadFile f(path.c_str());
     if (!f.is_open()) {
         door_println("%s not found.", path.c_str());

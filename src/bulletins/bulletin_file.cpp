@@ -96,16 +96,20 @@ bool bulletin_is_new(const BulletinEntry& entry, const BulletinCaller& caller) {
     return entry.stamp > caller.last_visit || never_logged_on(caller.last_on_date);
 }
 
-int load_bulletins() {
-    if (ReadFile f(kBulletinFile); f.is_open()) {
-        BulletinBytes bytes;
-        for (int s = 0; s < kBulletinSlots; ++s) {
-            if (f.read(bytes.data(), bytes.size()) != bytes.size()) break;
-            bulletin_table[s] = decode_bulletin(bytes);
-        }
-        bulletins_loaded = true;
-        return 0;
+bool read_bulletin_file() {
+    ReadFile f(kBulletinFile);
+    if (!f.is_open()) return false;
+    BulletinBytes bytes;
+    for (int s = 0; s < kBulletinSlots; ++s) {
+        if (f.read(bytes.data(), bytes.size()) != bytes.size()) break;
+        bulletin_table[s] = decode_bulletin(bytes);
     }
+    bulletins_loaded = true;
+    return true;
+}
+
+int load_bulletins() {
+    if (read_bulletin_file()) return 0;
     door_println("Couldn't open VANEBULL.DAT\r\nCreating file.");
     for (BulletinEntry& e : bulletin_table) e.title[0] = '\0';
     std::array<std::uint8_t, kBulletinFileSize> image = table_image();

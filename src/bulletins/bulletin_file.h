@@ -79,6 +79,10 @@ bool never_logged_on(const char* last_on_date);
 // can be neither opened nor created.
 int load_bulletins();
 
+// The reading half of load_bulletins: false, and nothing changed, when
+// VANEBULL.DAT does not open.
+bool read_bulletin_file();
+
 // Writes the whole table as the new VANEBULL.DAT, replacing the old file
 // whole (a crash or a full disk leaves the old or the new file, never a
 // part). "Bulletin data saved." or "Couldn't create VANEBULL.DAT".

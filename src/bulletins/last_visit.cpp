@@ -43,23 +43,32 @@ LastVisitRecord decode_last_visit(const LastVisitBytes& bytes) {
     return record;
 }
 
+bool read_last_visit_file(LastVisitRecord& record) {
+    // A short file fills only what it holds; the rest keeps its value.
+    LastVisitBytes bytes = encode_last_visit(record);
+    if (read_file_prefix(kLastVisitFile, bytes.data(), bytes.size()) < 0) return false;
+    record = decode_last_visit(bytes);
+    return true;
+}
+
+void settle_last_visit(std::uint16_t user_number, std::uint32_t last_on_time) {
+    LastVisitRecord& r = last_visit_record;
+    if (r.last_caller != user_number) {
+        r.last_caller = user_number;
+        r.last_visit = last_on_time;
+    }
+}
+
 void load_last_visit_for(std::uint16_t user_number, std::uint32_t last_on_time) {
     LastVisitRecord& r = last_visit_record;
-    // A short file fills only what it holds; the rest keeps its value.
-    LastVisitBytes bytes = encode_last_visit(r);
-    if (read_file_prefix(kLastVisitFile, bytes.data(), bytes.size()) >= 0) {
-        r = decode_last_visit(bytes);
-    } else {
+    if (!read_last_visit_file(r)) {
         LastVisitRecord fresh{user_number, last_on_time};
         if (store(fresh))
             r = fresh;
         else
             write_plain("Couldn't create VANELAST.DAT!\r\n");
     }
-    if (r.last_caller != user_number) {
-        r.last_caller = user_number;
-        r.last_visit = last_on_time;
-    }
+    settle_last_visit(user_number, last_on_time);
 }
 
 void load_last_visit() {

@@ -36,6 +36,13 @@ void load_last_visit_for(std::uint16_t user_number, std::uint32_t last_on_time);
 // load_last_visit_for the caller of the session and of the loaded record.
 void load_last_visit();
 
+// The steps of load_last_visit_for, for a reader that creates nothing:
+// reads VANELAST.DAT into `record` (false, `record` unchanged, when it does
+// not open); then makes last_visit_record the caller's (`last_on_time`
+// when the record is somebody else's).
+bool read_last_visit_file(LastVisitRecord& record);
+void settle_last_visit(std::uint16_t user_number, std::uint32_t last_on_time);
+
 // Stores the record with the current time. The file must exist already:
 // when it does not (or cannot be written), "Couldn't write to
 // VANELAST.DAT!" goes to standard output, the record in memory is left

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bulletins/bulletin_file.h"
 #include "door/door_session.h"
@@ -40,6 +41,24 @@ void report_file_time_error() {
 }
 
 }  // namespace
+
+bool news_section_dates(const char* news_file, std::vector<std::string>& dates) {
+    dates.clear();
+    if (news_file == nullptr || news_file[0] == '\0') return false;
+    ReadFile f(news_file);
+    if (!f.is_open()) return false;
+    NewsLine line;
+    next_line(f, line);
+    while (line.read) {
+        if (starts_section(line)) {
+            std::string date(line.text + 1);
+            while (!date.empty() && (date.back() == '\n' || date.back() == '\r')) date.pop_back();
+            dates.push_back(date);
+        }
+        next_line(f, line);
+    }
+    return true;
+}
 
 void show_system_news(std::uint16_t show_all, const char* news_file) {
     bool shown = false;

@@ -44,6 +44,10 @@ public:
     // keyboard).
     virtual bool input_is_terminal() const { return false; }
 
+    // Whether the caller's output goes to a terminal (rather than a file,
+    // a pipe or a socket).
+    virtual bool output_is_terminal() const { return false; }
+
     // Whether the descriptor fd leads to where the caller's output goes
     // (standard error on the caller's own line).
     virtual bool same_as(int fd) const {

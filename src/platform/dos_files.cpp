@@ -170,6 +170,24 @@ ReadFile::ReadFile(const char* name) {
     modified_ = static_cast<std::int64_t>(st.st_mtime);
 }
 
+bool file_is_appendable(const char* name) {
+    std::string path = dos_resolve(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string current_directory() {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
 bool file_is_writable(const char* name) {
     struct stat st;
     int fd = open_regular(dos_resolve(name), O_RDWR, st);

@@ -104,6 +104,14 @@ long file_size(const char* name);
 // (found without waiting and without changing it).
 bool file_is_writable(const char* name);
 
+// Whether append_to_file could write `name` now: it is a regular file
+// that may be written, or it does not exist and its directory takes new
+// files. Opens nothing for writing.
+bool file_is_appendable(const char* name);
+
+// The current directory, the one the bare names are looked for in.
+std::string current_directory();
+
 // Appends `n` bytes to the regular file `name`, created when missing, in
 // one write, so that entries of processes appending at once do not
 // interleave. The bytes arrive whole or not at all: their room is reserved

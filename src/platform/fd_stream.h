@@ -22,6 +22,7 @@ public:
     long untaken_bytes() override;
     int blind_wait_ms() const override;
     bool input_is_terminal() const override { return input_is_tty_; }
+    bool output_is_terminal() const override { return output_is_tty_; }
     bool same_as(int fd) const override;
 
     // How long the host gets to read a terminal's last output, which VANE

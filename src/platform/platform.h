@@ -54,6 +54,9 @@ public:
     // key's effect coming later than it can matter: 1 (a test after every
     // character) unless the console knows better.
     virtual std::size_t output_between_key_tests() { return 1; }
+    // Whether the caller's output goes to a terminal (rather than a file
+    // or a pipe).
+    virtual bool output_is_terminal() { return false; }
 };
 
 class Clock {

@@ -125,6 +125,8 @@ void PosixConsole::report(const std::string& message) {
     write_local_screen(line.data(), line.size());
 }
 
+bool PosixConsole::output_is_terminal() { return stream_->output_is_terminal(); }
+
 void PosixConsole::set_remote(bool remote) {
     remote_ = remote;
     if (remote)

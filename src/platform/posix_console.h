@@ -99,6 +99,7 @@ public:
     void finish() override;
     bool caller_lost() override;
     void set_remote(bool remote) override;
+    bool output_is_terminal() override;
 
     // Whether the caller's input is a terminal (known after
     // prepare_terminal()).

@@ -122,6 +122,23 @@ ReadFile::ReadFile(const char* name) {
     modified_ = (steps - kEpochSteps) / 10000000;
 }
 
+bool file_is_appendable(const char* name) {
+    DWORD attributes = ::GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+    std::string path(name);
+    std::size_t slash = path.find_last_of("\\/");
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    DWORD d = ::GetFileAttributesA(dir.c_str());
+    return d != INVALID_FILE_ATTRIBUTES && (d & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string current_directory() {
+    char buf[4 * MAX_PATH];
+    DWORD n = ::GetCurrentDirectoryA(sizeof buf, buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string(".");
+}
+
 bool file_is_writable(const char* name) {
     HANDLE h = ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

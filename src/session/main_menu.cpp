@@ -81,6 +81,32 @@ const MenuItem menu_items[] = {
 };
 const std::size_t menu_item_count = std::size(menu_items);
 
+std::string why_not_offered(char key) {
+    const ProgramOptions& o = program_options;
+    const char* off = nullptr;
+    switch (key) {
+        case 'B':
+            if (door_session.is_sysop == 0) return "the caller is not the sysop (line 12 of the chain file is 0)";
+            if (o.bulletins_enabled == 0) return "bulletins and news are off (line 4 of VANE.CFG)";
+            return "";
+        case 'N':
+            if (o.menu_network == 0) return "switched off (line 8 of VANE.CFG)";
+            if (current_network.network_node != 0) return "";
+            if (network_list.count == 0) return "the board runs no networks (STATUS.DAT's network version is 0)";
+            return std::string("this system's node number in ") + current_network.network_name + " is 0";
+        case 'P': off = o.menu_past30 == 0 ? "switched off (line 6 of VANE.CFG)" : nullptr; break;
+        case 'R':
+            if (o.bulletins_enabled == 0) return "bulletins and news are off (line 4 of VANE.CFG)";
+            if (scan_bulletins() != 1) return "no slot of VANEBULL.DAT is in use";
+            return "";
+        case 'S': off = o.menu_today == 0 ? "switched off (line 5 of VANE.CFG)" : nullptr; break;
+        case 'T': off = o.menu_top_ten == 0 ? "switched off (line 7 of VANE.CFG)" : nullptr; break;
+        case 'Y': off = o.menu_yours == 0 ? "switched off (line 9 of VANE.CFG)" : nullptr; break;
+        default: break;
+    }
+    return off != nullptr ? off : "";
+}
+
 void print_menu_item(const MenuItem& item) {
     // The line format is filled here rather than handed to printf, so no
     // table text is ever used as a format.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "door/ending.h"
 
@@ -38,6 +39,11 @@ Ending run_main_menu(const MenuItem* items, std::size_t count);
 
 // "Thank you for using <title>." between two pause prompts.
 void closing_screen(const char* title);
+
+// Why the item of menu_items with `key` is not offered at this moment, in
+// words for the sysop (the switch or the file that decides it); empty
+// when it is offered. Tests the same conditions as the items' own.
+std::string why_not_offered(char key);
 
 // Writes an item's line: its line_format with the four colour sequences.
 void print_menu_item(const MenuItem& item);

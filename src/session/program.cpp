@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bbsdata/bbs_files.h"
 #include "bbsdata/user_record.h"
@@ -16,6 +17,7 @@
 #include "session/main_menu.h"
 #include "session/options.h"
 #include "session/welcome.h"
+#include "session/wiring_check.h"
 
 namespace vane {
 
@@ -46,6 +48,26 @@ const char* option_value(int argc, char** argv, const char* option) {
     return argc == 4 && std::strcmp(argv[1], option) == 0 ? argv[2] : nullptr;
 }
 
+// What --help adds to the usage line.
+std::string help_text(const char* name) {
+    std::string n(name);
+    return "       " + n +
+           " --check [path to BBS drop file]\n"
+           "       " +
+           n +
+           " --help | --version\n"
+           "\n"
+           "The board runs VANE as a chain, with the path of its chain file; VANE then\n"
+           "serves the caller on line through standard input and output, or through\n"
+           "the host's socket with --socket or --handle.\n"
+           "\n"
+           "--check  the sysop's wiring check: run in the directory the board starts\n"
+           "         VANE in, it reads every file VANE would read with that chain file,\n"
+           "         writes nothing and serves no caller, and reports each file, the\n"
+           "         menu items a caller would be offered, and warnings. Exit code 0\n"
+           "         when VANE can run, 1 when it cannot, with the reason last.\n";
+}
+
 }  // namespace
 
 const char* socket_target(int argc, char** argv) { return option_value(argc, argv, kSocketOption); }
@@ -67,6 +89,8 @@ int answer_arguments(int argc, char** argv) {
         platform.console->flush();
         return 0;
     }
+    // The sysop's wiring check takes the chain file after it.
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return check_wiring(argv[2]);
     if (argc != 2 || asks_help || bare_socket) {
         const char* name = argc > 0 ? argv[0] : "vane";
         char usage[1200];
@@ -76,7 +100,9 @@ int answer_arguments(int argc, char** argv) {
                               "       %s --handle [socket handle] [path to BBS drop file]\n",
                               name, name, name);
         if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
-        platform.console->write_caller(usage, static_cast<std::size_t>(n));
+        std::string text(usage, static_cast<std::size_t>(n));
+        if (asks_help) text += help_text(name);
+        platform.console->write_caller(text.data(), text.size());
         platform.console->flush();
         return asks_help ? 0 : 1;
     }

@@ -6,9 +6,10 @@ namespace vane {
 
 extern char program_title[41];
 
-// Answers a wrong argument count, --help and --version; returns their
-// exit code, or -1 when the arguments name a chain file (alone, or after
-// --socket and its target, or after --handle and its number).
+// Answers a wrong argument count, --help, --version and the wiring check
+// (--check CHAIN); returns their exit code, or -1 when the arguments name a
+// chain file (alone, or after --socket and its target, or after --handle
+// and its number).
 int answer_arguments(int argc, char** argv);
 
 // The option of `vane --socket TARGET CHAIN`, the host's socket modes:

@@ -70,6 +70,18 @@ int random_greeting_line(const char* path) {
     return 0;
 }
 
+bool greeting_file_counts(const char* path, GreetingFileCounts& counts) {
+    counts = {};
+    ReadFile f(path);
+    if (!f.is_open()) return false;
+    char line[kGreetingLineSize] = {};
+    counts.has_count_line = f.read_line(line, kCountLimit);
+    if (!counts.has_count_line) return true;
+    counts.count = static_cast<std::int32_t>(parse_integer(line));
+    while (f.read_line(line, kTextReadLimit)) ++counts.lines;
+    return true;
+}
+
 void time_of_day_greeting() {
     new_line();
     LocalTime now = local_now();

@@ -23,6 +23,16 @@ void greet_caller();
 // session has ended, the file cannot be opened, or the file is empty).
 int random_greeting_line(const char* path);
 
+// What the draw of random_greeting_line works with: the count of the
+// first line and the lines after it, read as it reads them. False when the
+// file does not open.
+struct GreetingFileCounts {
+    bool has_count_line = false;
+    std::int32_t count = 0;
+    std::int32_t lines = 0;
+};
+bool greeting_file_counts(const char* path, GreetingFileCounts& counts);
+
 // "Good morning, <handle>, it's <time>." (afternoon from 12:00, evening
 // from 17:00).
 void time_of_day_greeting();

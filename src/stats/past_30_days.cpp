@@ -17,8 +17,6 @@ namespace vane {
 
 namespace {
 
-constexpr int kMaxRows = 30;
-
 void heading() {
     const ColorCode title(79);
     new_line();
@@ -31,12 +29,26 @@ void heading() {
 
 }  // namespace
 
+std::string daily_log_path() { return dos_join(door_session.data_directory, "ZLOG.DAT"); }
+
+bool summarize_daily_log(DailyLogSummary& summary) {
+    ReadFile f(daily_log_path().c_str());
+    if (!f.is_open()) return false;
+    summary = {};
+    DailyLogRecord day;
+    while (f.read(day.bytes, DailyLogRecord::kSize) == DailyLogRecord::kSize) {
+        ++summary.records;
+        if (day.shown()) ++summary.shown;
+    }
+    return true;
+}
+
 void show_past_30_days() {
     sysop_log("   \x03"
               "1VANE\x03"
               "2: \x03"
               "5viewed Past 30 Days Statistics");
-    std::string path = dos_join(door_session.data_directory, "ZLOG.DAT");
+    std::string path = daily_log_path();
     ReadFile f(path.c_str());
     if (!f.is_open()) {
         door_println("%s not found.", path.c_str());
@@ -45,13 +57,13 @@ void show_past_30_days() {
     DailyLogRecord day;
     int rows = 0;
     bool first = true;
-    while (rows < kMaxRows && f.read(day.bytes, DailyLogRecord::kSize) == DailyLogRecord::kSize) {
+    while (rows < kPastDaysShown && f.read(day.bytes, DailyLogRecord::kSize) == DailyLogRecord::kSize) {
         if (first) {
             heading();
             first = false;
         }
+        if (!day.shown()) continue;
         FieldText<9> date = day.day_date();
-        if (std::strlen(date.text) < 2) continue;
         char clock[12];
         door_println("%s%s %8u %7s %7.2f%% %7u %7u %7u %7u", ColorCode(14).text, date.text,
                      static_cast<unsigned>(day.day_calls()), clock_text(clock, day.day_active_minutes(), false),

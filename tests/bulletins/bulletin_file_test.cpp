@@ -238,5 +238,17 @@ TEST_F(BulletinFileTest, ScanResultAndEndMark) {
     EXPECT_TRUE(any_new_bulletin);
 }
 
+TEST_F(BulletinFileTest, ReadingAloneCreatesNothing) {
+    EXPECT_FALSE(read_bulletin_file());
+    EXPECT_FALSE(dir.exists("VANEBULL.DAT"));
+    EXPECT_FALSE(bulletins_loaded);
+    EXPECT_EQ(fake.console.output, "");
+    BulletinBytes b = encode_bulletin(bulletin("Rules", 5));
+    dir.write("VANEBULL.DAT", std::string(b.begin(), b.end()));
+    EXPECT_TRUE(read_bulletin_file());
+    EXPECT_TRUE(bulletins_loaded);
+    EXPECT_STREQ(bulletin_table[0].title, "Rules");
+}
+
 }  // namespace
 }  // namespace vane

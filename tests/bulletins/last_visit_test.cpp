@@ -145,5 +145,24 @@ TEST_F(LastVisitTest, UncreatableFileIsReportedAndTheRunGoesOn) {
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
 }
 
+TEST_F(LastVisitTest, ReadingAloneCreatesNothing) {
+    LastVisitRecord r{7, 99};
+    EXPECT_FALSE(read_last_visit_file(r));
+    EXPECT_FALSE(dir.exists(kLastVisitFile));
+    EXPECT_EQ(r.last_caller, 7);
+    EXPECT_EQ(r.last_visit, 99u);
+    dir.write(kLastVisitFile, image(3, 12345));
+    ASSERT_TRUE(read_last_visit_file(r));
+    EXPECT_EQ(r.last_caller, 3);
+    EXPECT_EQ(r.last_visit, 12345u);
+    // The record is the caller's own, or it gives way to the caller's last logon.
+    last_visit_record = r;
+    settle_last_visit(3, 500);
+    EXPECT_EQ(last_visit_record.last_visit, 12345u);
+    settle_last_visit(4, 500);
+    EXPECT_EQ(last_visit_record.last_caller, 4);
+    EXPECT_EQ(last_visit_record.last_visit, 500u);
+}
+
 }  // namespace
 }  // namespace vane

@@ -189,5 +189,17 @@ TEST(DosTime, WordsBecomeCalendarTime) {
     EXPECT_EQ(dos_time_to_calendar((0 << 9) | (1 << 5) | 1, 0), 315532800);  // 1980-01-01
 }
 
+TEST_F(NewsTest, SectionDatesAsTheScreensFindThem) {
+    dir.write("NEWS.TXT", "~12/01/93\r\nOne\r\n~11/02/93\r\nTwo\r\n ~not a section\r\n~10/03/93");
+    std::vector<std::string> dates;
+    ASSERT_TRUE(news_section_dates("NEWS.TXT", dates));
+    EXPECT_EQ(dates, (std::vector<std::string>{"12/01/93", "11/02/93", "10/03/93"}));
+    dir.write("PLAIN.TXT", "No date line here.\r\n");
+    ASSERT_TRUE(news_section_dates("PLAIN.TXT", dates));
+    EXPECT_TRUE(dates.empty());
+    EXPECT_FALSE(news_section_dates("NOSUCH.TXT", dates));
+    EXPECT_FALSE(news_section_dates("", dates));
+}
+
 }  // namespace
 }  // namespace vane

@@ -292,5 +292,23 @@ TEST(DosFiles, AtomicWriteRemovesWhatKilledWritersLeft) {
     ::waitpid(alive, nullptr, 0);
 }
 
+TEST(DosFiles, WhatAnAppendCouldWriteIsToldWithoutWriting) {
+    test::TempDir dir;
+    dir.write("gfiles/sysop.log", "host line");
+    ::mkdir("folder", 0755);
+    EXPECT_TRUE(file_is_appendable("GFILES/SYSOP.LOG"));
+    EXPECT_TRUE(file_is_appendable("GFILES/NEW.LOG"));  // a new file in a directory that exists
+    EXPECT_TRUE(file_is_appendable("NEW.LOG"));
+    EXPECT_FALSE(file_is_appendable("NOSUCHDIR/SYSOP.LOG"));
+    EXPECT_FALSE(file_is_appendable("folder"));  // not a regular file
+    EXPECT_EQ(dir.read("gfiles/sysop.log"), "host line");
+    EXPECT_FALSE(dir.exists("gfiles/NEW.LOG"));
+    EXPECT_FALSE(dir.exists("NEW.LOG"));
+    char* real = ::realpath(dir.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(current_directory(), real);
+    std::free(real);
+}
+
 }  // namespace
 }  // namespace vane

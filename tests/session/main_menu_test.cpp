@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "bbsdata/bbs_files.h"
+#include "bulletins/bulletin_file.h"
 #include "door/door_session.h"
 #include "door/key_input.h"
 #include "door/output.h"
@@ -203,6 +205,47 @@ TEST_F(MainMenuTest, BulletinMaintenanceOnlyForTheSysopWithBulletinsOn) {
         program_options.bulletins_enabled = c.bulletins_enabled;
         EXPECT_EQ(b->offered(), c.offered);
     }
+}
+
+TEST_F(MainMenuTest, AReasonIsGivenExactlyForTheItemsNotOffered) {
+    // Every switch, the sysop flag, a network node and a bulletin in use,
+    // each on and off.
+    network_list.entries.reset(new NetworkEntry[1]);
+    network_list.count = 1;
+    std::strcpy(network_list.entries[0].network_name, "TestNet");
+    for (unsigned bits = 0; bits < (1u << 10); ++bits) {
+        SCOPED_TRACE(bits);
+        ProgramOptions& o = program_options;
+        o.bulletins_enabled = bits & 1;
+        o.menu_today = (bits >> 1) & 1;
+        o.menu_past30 = (bits >> 2) & 1;
+        o.menu_top_ten = (bits >> 3) & 1;
+        o.menu_network = (bits >> 4) & 1;
+        o.menu_yours = (bits >> 5) & 1;
+        door_session.is_sysop = static_cast<std::int16_t>((bits >> 6) & 1);
+        network_list.entries[0].network_node = static_cast<std::uint16_t>((bits >> 7) & 1) * 42;
+        network_list.count = static_cast<std::int16_t>((bits >> 9) & 1);
+        current_network = {};
+        select_network(0);
+        std::strcpy(bulletin_table[3].title, (bits >> 8) & 1 ? "Rules" : "");
+        for (std::size_t i = 0; i < menu_item_count; ++i) {
+            SCOPED_TRACE(menu_items[i].key);
+            std::string why = why_not_offered(menu_items[i].key);
+            EXPECT_EQ(menu_items[i].offered(), why.empty()) << why;
+        }
+    }
+    program_options = {};
+    door_session.is_sysop = 0;
+    current_network = {};
+    EXPECT_EQ(why_not_offered('P'), "switched off (line 6 of VANE.CFG)");
+    EXPECT_EQ(why_not_offered('B'), "the caller is not the sysop (line 12 of the chain file is 0)");
+    program_options.menu_network = 1;
+    network_list.count = 0;
+    EXPECT_EQ(why_not_offered('N'), "the board runs no networks (STATUS.DAT's network version is 0)");
+    network_list.count = 1;
+    network_list.entries[0].network_node = 0;
+    select_network(0);
+    EXPECT_EQ(why_not_offered('N'), "this system's node number in TestNet is 0");
 }
 
 TEST_F(MainMenuTest, WithEverySwitchOffTheMenuOffersOnlyQ) {

@@ -64,11 +64,33 @@ TEST(ProgramArguments, HelpVersionAndUsage) {
         test::TempDir dir;
         test::FakePlatform fake;
         EXPECT_EQ(run_with(c.args), c.code);
-        EXPECT_EQ(fake.console.output, c.output);
+        // --help adds its lines after the usage line.
+        bool help = c.args.size() == 2 && c.args[1] == "--help";
+        if (help) {
+            EXPECT_EQ(fake.console.output.substr(0, c.output.size()), c.output);
+            EXPECT_NE(fake.console.output.find(" --check [path to BBS drop file]\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(fake.console.output, c.output);
+        }
         EXPECT_TRUE(fake.console.local_output.empty());
         // Nothing of the session runs: the title is never built.
         EXPECT_STREQ(program_title, "");
     }
+}
+
+TEST(ProgramArguments, TheCheckTakesTheChainFileAfterIt) {
+    reset_program_state();
+    test::TempDir dir;
+    test::FakePlatform fake;
+    EXPECT_EQ(run_with({"vane", "--check", "NOSUCH.TXT"}), 1);
+    const std::string& out = fake.console.output;
+    const std::string verdict = "VANE cannot run: the chain file NOSUCH.TXT cannot be opened\n";
+    ASSERT_GE(out.size(), verdict.size());
+    EXPECT_EQ(out.substr(out.size() - verdict.size()), verdict);
+    // No session: nothing for a caller, no title, no file made.
+    EXPECT_STREQ(program_title, "");
+    EXPECT_FALSE(dir.exists("VANEBULL.DAT"));
+    EXPECT_FALSE(dir.exists("VANELAST.DAT"));
 }
 
 TEST(ProgramArguments, OnlyTheExactSpellingsAreOptions) {

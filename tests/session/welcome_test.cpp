@@ -251,5 +251,30 @@ TEST_F(WelcomeTest, MoreThanFiftyCallers) {
     }
 }
 
+TEST_F(WelcomeTest, GreetingFileCountsAsTheDrawReadsThem) {
+    struct Case {
+        std::string content;
+        bool has_count_line;
+        std::int32_t count, lines;
+    } cases[] = {
+        {"3\r\nOne\r\nTwo\r\n", true, 3, 2},
+        {"", false, 0, 0},
+        // Four digits: the count line's end is read as the first line.
+        {"1000\r\nA\r\n", true, 1000, 2},
+        {"x\r\n", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        dir.write("VANEGRT.TXT", c.content);
+        GreetingFileCounts counts;
+        ASSERT_TRUE(greeting_file_counts("VANEGRT.TXT", counts));
+        EXPECT_EQ(counts.has_count_line, c.has_count_line);
+        EXPECT_EQ(counts.count, c.count);
+        EXPECT_EQ(counts.lines, c.lines);
+    }
+    GreetingFileCounts counts;
+    EXPECT_FALSE(greeting_file_counts("NOSUCH.TXT", counts));
+}
+
 }  // namespace
 }  // namespace vane

@@ -139,5 +139,15 @@ TEST_F(PastDaysTest, AMissingLogIsShownAndTheScreenReturns) {
     EXPECT_NE(sysop_log_text().find("viewed Past 30 Days Statistics"), std::string::npos);
 }
 
+TEST_F(PastDaysTest, TheSummaryCountsWholeDaysAndShownOnes) {
+    DailyLogSummary summary;
+    EXPECT_FALSE(summarize_daily_log(summary));
+    dir.write("data/ZLOG.DAT", day("12/22/26", 1, 1) + day("", 1, 1) + day("1", 1, 1) + day("12/20/26", 1, 1) +
+                                   std::string(20, 'x'));
+    ASSERT_TRUE(summarize_daily_log(summary));
+    EXPECT_EQ(summary.records, 4);
+    EXPECT_EQ(summary.shown, 2);
+}
+
 }  // namespace
 }  // namespace vane
