@@ -86,8 +86,7 @@ TEST_F(ChatTest, QuitChatIsMatchedWithoutRegardToCase) {
         reset_door_state();
         door_session.screen_width = 80;
         door_session.seconds_left = 3600;
-        test::FakeConsole console(fake.clock);
-        platform.console = &console;
+        test::FakeConsole& console = fake.fresh_console();
         console.type(std::string(c.line) + "\r");
         // F10 after ten seconds ends a chat that the line did not end.
         console.press_extended(kScanF10, 10'000);
@@ -109,8 +108,7 @@ TEST_F(ChatTest, AKeyWithinFourSecondsKeepsTheChatGoing) {
         reset_door_state();
         door_session.screen_width = 80;
         door_session.seconds_left = 3600;
-        test::FakeConsole console(fake.clock);
-        platform.console = &console;
+        test::FakeConsole& console = fake.fresh_console();
         console.type("/quitchat\r");
         console.type_at(c.key_ms, "x");
         console.type_at(500, "y\r/quitchat\r");

@@ -105,8 +105,7 @@ TEST_F(KeyInputTest, BellAndTimeOutMarksOnWholeSeconds) {
         fake.clock.set_local(1994, 2, 1, 10, 0, 0);
         door_session.logon_time = 10 * 3600;
         fake.clock.advance_ms(c.start_ms);
-        test::FakeConsole console(fake.clock);
-        platform.console = &console;
+        test::FakeConsole& console = fake.fresh_console();
         console.type_at(c.key_ms, "k");
         std::uint8_t key = get_key();
         EXPECT_EQ(console.output.find('\x07') != std::string::npos, c.bell);
@@ -330,8 +329,7 @@ TEST_F(KeyInputTest, CheckAbortConsumesWaitingKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        test::FakeConsole console(fake.clock);
-        platform.console = &console;
+        test::FakeConsole& console = fake.fresh_console();
         console.type(c.typed);
         int flag = 0;
         check_abort(flag);
@@ -367,8 +365,7 @@ TEST_F(KeyInputTest, AskAbortListing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        test::FakeConsole console(fake.clock);
-        platform.console = &console;
+        test::FakeConsole& console = fake.fresh_console();
         console.type(c.typed);
         int flag = 0;
         ask_abort_listing(flag);

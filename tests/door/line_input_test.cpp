@@ -106,8 +106,7 @@ TEST_F(LineInputTest, ALineMayTakeThreeHundredSeconds) {
         door_session.screen_width = 80;
         fake.clock.set_local(1994, 2, 1, 10, 0, 0);
         door_session.logon_time = 10 * 3600;
-        test::FakeConsole console(fake.clock);
-        platform.console = &console;
+        test::FakeConsole& console = fake.fresh_console();
         std::int64_t previous = 0;
         for (const Key& k : c.keys) {
             console.type_at(k.at_ms - previous, std::string(1, k.key));

@@ -126,4 +126,12 @@ FakePlatform::FakePlatform() : saved_(platform) {
 
 FakePlatform::~FakePlatform() { platform = saved_; }
 
+FakeConsole& FakePlatform::fresh_console() {
+    // The new one is installed before the old one goes.
+    auto next = std::make_unique<FakeConsole>(clock);
+    platform.console = next.get();
+    fresh_ = std::move(next);
+    return *fresh_;
+}
+
 }  // namespace vane::test

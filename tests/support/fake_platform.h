@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -78,8 +79,13 @@ public:
     FakeClock clock;
     FakeConsole console{clock};
 
+    // A new console on the same clock, installed as the platform's (for one
+    // case of a table); it lives until the next call or the end of the test.
+    FakeConsole& fresh_console();
+
 private:
     Platform saved_;
+    std::unique_ptr<FakeConsole> fresh_;
 };
 
 }  // namespace vane::test
