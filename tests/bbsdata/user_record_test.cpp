@@ -12,8 +12,8 @@
 #include "door/text.h"
 #include "tests/bbsdata/support/host_files.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/record_fields.h"
+#include "tests/support/temp_dir.h"
 
 namespace vane {
 namespace {
@@ -29,6 +29,73 @@ protected:
     test::FakePlatform fake;
     test::TempDir dir;
 };
+
+// Record 2 of the USER.LST the real host wrote (WWIV 5 on Linux): the
+// caller "ALICE ALPHA" after her second logon, as the runs of bytes that
+// are not zero, in hexadecimal.
+struct GoldenRun {
+    std::size_t offset;
+    const char* hex;
+};
+const GoldenRun kHostRecord[] = {
+    {0, "414c49434520414c5048410020202020202020202020202020202020202000416c69636520416e64"
+        "6572736f6e002020202020004b4131414243003231322d3535352d30313031"},
+    {85, "31204d61696e205374"},
+    {116, "416c6c73746f6e"},
+    {147, "4d4100555341003032313334"},
+    {165, "414c4943455057000031322f32322f32360031322f32322f3236"},
+    {253, "576f7721205468697320697320612047524541542042425321"},
+    {334, "477565737320796f7520666f72676f7420746f20646566696e652074686973206f6e652e2e2e2e"},
+    {415, "55736572203d204d6f6e6b6579202b204b6579626f617264"},
+    {496, "46616c696365406578616d706c652e696e76616c6964"},
+    {577, "0700ff501900001e1e00070b0e0d1f0a0c090503070f0f0f700f0f070707"},
+    {628, "010207045500000f0400000a0a03030b0b030303030b030303030303030303030303030303030303"
+          "03030377776976"},
+    {694, "020001000100000002"},
+    {719, "9602"},
+    {728, "03"},
+    {796, "ce772a6b0b81"},
+    {870, "c042"},
+    {878, "c042"},
+    {890, "c842"},
+    {918, "ffff7f000001"},
+};
+
+UserRecord host_record() {
+    UserRecord u;
+    for (const GoldenRun& run : kHostRecord) {
+        std::size_t n = std::strlen(run.hex) / 2;
+        for (std::size_t i = 0; i < n; ++i)
+            u.bytes[run.offset + i] =
+                static_cast<std::uint8_t>(std::stoul(std::string(run.hex + 2 * i, 2), nullptr, 16));
+    }
+    return u;
+}
+
+TEST(UserRecordImage, FieldsOfARecordTheRealHostWrote) {
+    const UserRecord u = host_record();
+    // As the host's own chain file for her session gives them.
+    EXPECT_STREQ(u.handle().text, "ALICE ALPHA");
+    EXPECT_STREQ(u.real_name().text, "Alice Anderson");
+    EXPECT_STREQ(u.callsign().text, "KA1ABC");
+    EXPECT_EQ(u.sex(), 'F');
+    EXPECT_EQ(u.security_level(), 30);
+    EXPECT_FLOAT_EQ(u.gold(), 100.0f);
+    EXPECT_EQ(u.kb_uploaded(), 0u);
+    EXPECT_EQ(u.uploads(), 0);
+    EXPECT_EQ(u.kb_downloaded(), 0u);
+    EXPECT_EQ(u.downloads(), 0);
+    // As she gave them to the host's new-user questions.
+    EXPECT_STREQ(u.street().text, "1 Main St");
+    EXPECT_STREQ(u.city().text, "Allston");
+    EXPECT_STREQ(u.state().text, "MA");
+    EXPECT_STREQ(u.country().text, "USA");
+    EXPECT_STREQ(u.zip_code().text, "02134");
+    // Her first logon and the last one were the same day.
+    EXPECT_STREQ(u.first_on_date().text, "12/22/26");
+    EXPECT_STREQ(u.last_on_date().text, "12/22/26");
+    EXPECT_EQ(u.logons(), 2);
+}
 
 TEST(UserRecordImage, NumbersAtTheirOffsets) {
     struct Case {
@@ -74,8 +141,7 @@ TEST(UserRecordImage, NumbersAtTheirOffsets) {
         u.bytes[k.offset - 1] = 0xEE;
         u.bytes[k.offset + k.width] = 0xDD;
         std::uint32_t expected = k.width == 1 ? 0xA1u : k.width == 2 ? 0xA1B2u : 0xA1B2C3D4u;
-        for (int i = 0; i < k.width; ++i)
-            u.bytes[k.offset + i] = static_cast<std::uint8_t>(expected >> (8 * i));
+        for (int i = 0; i < k.width; ++i) u.bytes[k.offset + i] = static_cast<std::uint8_t>(expected >> (8 * i));
         EXPECT_EQ(k.get(u), expected);
     }
 
@@ -111,11 +177,16 @@ TEST(UserRecordImage, TextsWithoutNulStopAtTheirRoom) {
         std::string text;
         std::size_t room;
     } cases[] = {
-        {"handle", u.handle().text, 31},         {"real_name", u.real_name().text, 21},
-        {"callsign", u.callsign().text, 7},      {"voice_phone", u.voice_phone().text, 13},
-        {"data_phone", u.data_phone().text, 13}, {"street", u.street().text, 31},
-        {"city", u.city().text, 31},             {"state", u.state().text, 3},
-        {"country", u.country().text, 4},        {"first_on_date", u.first_on_date().text, 9},
+        {"handle", u.handle().text, 31},
+        {"real_name", u.real_name().text, 21},
+        {"callsign", u.callsign().text, 7},
+        {"voice_phone", u.voice_phone().text, 13},
+        {"data_phone", u.data_phone().text, 13},
+        {"street", u.street().text, 31},
+        {"city", u.city().text, 31},
+        {"state", u.state().text, 3},
+        {"country", u.country().text, 4},
+        {"first_on_date", u.first_on_date().text, 9},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.field);
