@@ -1,7 +1,9 @@
 #include "bbsdata/bbs_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -254,11 +256,13 @@ TEST_F(BbsFilesTest, SelectingOutsideTheListChangesNothing) {
     EXPECT_STREQ(current_network.network_name, "A");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VANE_NO_ADDRESS_LIMIT 1
+#if defined(_WIN32)
+#define VANE_NO_ADDRESS_LIMIT "Windows has no limit of the address space to set"
+#elif defined(__SANITIZE_ADDRESS__)
+#define VANE_NO_ADDRESS_LIMIT "the address sanitizer reserves the address space"
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VANE_NO_ADDRESS_LIMIT 1
+#define VANE_NO_ADDRESS_LIMIT "the address sanitizer reserves the address space"
 #endif
 #endif
 
@@ -279,7 +283,7 @@ void limit_address_space(rlim_t extra) {
 
 TEST_F(BbsFilesTest, ShortMemoryIsReported) {
 #ifdef VANE_NO_ADDRESS_LIMIT
-    GTEST_SKIP() << "the address sanitizer reserves the address space";
+    GTEST_SKIP() << VANE_NO_ADDRESS_LIMIT;
 #else
     // A fresh process, whose heap holds no freed block from earlier tests.
     std::string style = GTEST_FLAG_GET(death_test_style);

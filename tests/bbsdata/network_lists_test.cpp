@@ -1,10 +1,10 @@
 #include "bbsdata/network_lists.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <random>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -186,8 +186,10 @@ TEST_F(NetworkListsTest, MissingFilesStayUnloadedAndAreTriedAgain) {
 TEST_F(NetworkListsTest, ReadOnlyFilesLoad) {
     dir.write("net/CALLOUT.NET", "@1\r\n@2 -\r\n");
     dir.write("net/CONTACT.NET", contact(1, 5, 6) + contact(2, 7, 8));
-    ::chmod((dir.path() + "/net/CALLOUT.NET").c_str(), 0444);
-    ::chmod((dir.path() + "/net/CONTACT.NET").c_str(), 0444);
+    for (const char* name : {"/net/CALLOUT.NET", "/net/CONTACT.NET"})
+        std::filesystem::permissions(dir.path() + name, std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
     EXPECT_FALSE(load_callout_list());
     EXPECT_FALSE(load_contact_list());
     EXPECT_EQ(entry().callout.size(), 2u);

@@ -1,8 +1,10 @@
 #include "bulletins/bulletin_file.h"
 
 #include <gtest/gtest.h>
-
+#ifndef _WIN32
 #include <unistd.h>
+#endif
+
 
 #include <cstring>
 #include <filesystem>
@@ -14,7 +16,9 @@
 #include "door/door_session.h"
 #include "door/door_state.h"
 #include "tests/bulletins/support/bulletin_fixture.h"
+#ifndef _WIN32
 #include "tests/bulletins/support/file_limit.h"
+#endif
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -125,6 +129,8 @@ TEST_F(BulletinFileTest, SaveWritesTheWholeTable) {
     EXPECT_EQ(file.substr(7 * 160, 7), std::string("Eighth\0", 7));
 }
 
+#ifndef _WIN32
+// A full disk by the file-size limit (setrlimit): POSIX only.
 TEST_F(BulletinFileTest, FullDiskDuringSaveKeepsTheOldFileWhole) {
     bulletin_table[0] = bulletin("Old");
     save_bulletins();
@@ -140,7 +146,10 @@ TEST_F(BulletinFileTest, FullDiskDuringSaveKeepsTheOldFileWhole) {
     // The change stays in memory for the rest of the run.
     EXPECT_STREQ(bulletin_table[0].title, "New");
 }
+#endif
 
+#ifndef _WIN32
+// A current directory that is removed: Windows keeps a directory in use.
 TEST_F(BulletinFileTest, UncreatableFileGivesResultOne) {
     std::filesystem::create_directory("gone");
     ASSERT_EQ(::chdir("gone"), 0);
@@ -150,6 +159,7 @@ TEST_F(BulletinFileTest, UncreatableFileGivesResultOne) {
     EXPECT_FALSE(bulletins_loaded);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
 }
+#endif
 
 TEST_F(BulletinFileTest, AccessByLevelRangeOrAr) {
     struct Case {

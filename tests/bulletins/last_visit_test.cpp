@@ -1,7 +1,9 @@
 #include "bulletins/last_visit.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -9,7 +11,9 @@
 #include "bulletins/bulletins_state.h"
 #include "door/door_session.h"
 #include "door/door_state.h"
+#ifndef _WIN32
 #include "tests/bulletins/support/file_limit.h"
+#endif
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,7 +105,10 @@ TEST_F(LastVisitTest, LowerCaseFileOfTheHostsStyleIsFound) {
     fake.clock.set(5555);
     EXPECT_EQ(save_last_visit(), 1);
     EXPECT_EQ(dir.read("vanelast.dat"), image(3, 5555));
-    EXPECT_FALSE(std::filesystem::exists("VANELAST.DAT"));
+    // No second file beside the host's.
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(LastVisitTest, SaveNeverCreatesTheFile) {
@@ -113,6 +120,8 @@ TEST_F(LastVisitTest, SaveNeverCreatesTheFile) {
     EXPECT_EQ(last_visit_record.last_visit, 1000u);
 }
 
+#ifndef _WIN32
+// A full disk by the file-size limit (setrlimit): POSIX only.
 TEST_F(LastVisitTest, FullDiskDuringSaveKeepsTheOldFileWhole) {
     dir.write("VANELAST.DAT", image(4, 1000));
     last_visit_record = {4, 1000};
@@ -132,7 +141,10 @@ TEST_F(LastVisitTest, FullDiskDuringSaveKeepsTheOldFileWhole) {
     }
     EXPECT_EQ(files, 1);
 }
+#endif
 
+#ifndef _WIN32
+// A current directory that is removed: Windows keeps a directory in use.
 TEST_F(LastVisitTest, UncreatableFileIsReportedAndTheRunGoesOn) {
     // The current directory is gone, so nothing can be created in it.
     std::filesystem::create_directory("gone");
@@ -144,6 +156,7 @@ TEST_F(LastVisitTest, UncreatableFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(last_visit_record.last_visit, 654321u);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
 }
+#endif
 
 TEST_F(LastVisitTest, ReadingAloneCreatesNothing) {
     LastVisitRecord r{7, 99};

@@ -1,8 +1,10 @@
 #include "door/sysop_log.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -72,6 +74,8 @@ TEST_F(SysopLogTest, AnUnopenableLogLosesTheEntrySilently) {
     EXPECT_EQ(fake.console.output, "");
 }
 
+#ifndef _WIN32
+// Processes of their own by fork: POSIX only; the append is one write on Windows too.
 TEST_F(SysopLogTest, EntriesOfSeveralNodesNeverInterleave) {
     // Several nodes append to the same log at once; each entry is written
     // whole, so the log is a sequence of complete entries.
@@ -101,6 +105,7 @@ TEST_F(SysopLogTest, EntriesOfSeveralNodesNeverInterleave) {
         ASSERT_EQ(text.substr(at + 2, entry.size()), std::string(entry.size(), c)) << at;
     }
 }
+#endif
 
 TEST_F(SysopLogTest, TheWayOutEndsAnOpenLineOnce) {
     // Entries written, then what the log holds after the way out.
@@ -124,6 +129,9 @@ TEST_F(SysopLogTest, TheWayOutEndsAnOpenLineOnce) {
     }
 }
 
+#ifndef _WIN32
+// On Windows the ending runs in a new process with a test directory of its
+// own, out of this one's sight.
 TEST_F(SysopLogTest, AnEarlyEndOfTheProgramEndsTheLine) {
     dir.write("SYSOP.LOG", "host line");
     EXPECT_EXIT(
@@ -135,6 +143,7 @@ TEST_F(SysopLogTest, AnEarlyEndOfTheProgramEndsTheLine) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(log(), std::string("host line\r\n") + kToday + "\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace vane
