@@ -100,8 +100,6 @@ long transfer(HANDLE h, const char* to_write, char* to_read, DWORD n) {
 
 }  // namespace
 
-bool termination_requested() { return hangup_flag != 0; }
-
 // Reads the pipe or socket in a thread of its own: each read blocks until
 // bytes arrive, then hands them over.
 struct WindowsConsole::Reader {

@@ -119,7 +119,4 @@ private:
     std::int64_t last_write_ms_ = 0;
 };
 
-// True once the console has been closed or the session is ending.
-bool termination_requested();
-
 }  // namespace vane
