@@ -67,30 +67,39 @@ bool show_dead_mail(bool several) {
 
 }  // namespace
 
-bool callable_at(const CalloutEntry& entry, int weekday, int hour, int minute) {
-    bool result = (entry.callout_flags & (8 | 16)) == 0;
-    const bool working_day = weekday >= 1 && weekday <= 5;
-    if ((entry.callout_flags & 2) != 0) {
-        if (working_day && hour >= 7 && hour < 23) result = false;
-        if (weekday == 0 && hour >= 16 && hour < 23) result = false;
-    }
-    if ((entry.callout_flags & 4) != 0 && working_day && hour >= 7 && hour < 18) result = false;
+namespace {
 
-    const int start = entry.window_start;
-    const int end = entry.window_end;
-    if (start >= 128 || end >= 128 || start == end) return result;  // no window (255 = not set)
+// The rule of the callout flags: 8 and 16 never call; 2 keeps off the
+// weekday hours 7 to 23 and Sunday's 16 to 23, 4 the weekday hours 7 to 18.
+bool allowed_by_flags(std::uint16_t flags, int weekday, int hour) {
+    if ((flags & (8 | 16)) != 0) return false;
+    const bool working_day = weekday >= 1 && weekday <= 5;
+    if ((flags & 2) != 0) {
+        if (working_day && hour >= 7 && hour < 23) return false;
+        if (weekday == 0 && hour >= 16 && hour < 23) return false;
+    }
+    return !((flags & 4) != 0 && working_day && hour >= 7 && hour < 18);
+}
+
+// The rule of a window from `start` to `end`: from 12 minutes past hour
+// start up to half past the last hour before end, across midnight when end
+// < start. No window (a value of 128 or more, or start == end) allows all.
+bool inside_window(int start, int end, int hour, int minute) {
+    if (start >= 128 || end >= 128 || start == end) return true;  // 255 = not set
     const bool first_minutes = hour == start && minute < 12;
     const bool after_half_past = hour == end - 1 && minute > 30;
-    if (end == 0 || end == 24) {
-        if (hour < start || first_minutes || (hour == 23 && minute > 30)) return false;
-    } else if (start == 0 || start == 24) {
-        if (hour >= end || after_half_past || (hour == 0 && minute < 12)) return false;
-    } else if (end > start) {
-        if (hour < start || hour >= end || first_minutes || after_half_past) return false;
-    } else {  // across midnight
-        if ((hour >= end && hour < start) || first_minutes || after_half_past) return false;
-    }
-    return result;
+    if (end == 0 || end == 24) return !(hour < start || first_minutes || (hour == 23 && minute > 30));
+    if (start == 0 || start == 24) return !(hour >= end || after_half_past || (hour == 0 && minute < 12));
+    if (end > start) return !(hour < start || hour >= end || first_minutes || after_half_past);
+    return !((hour >= end && hour < start) || first_minutes || after_half_past);  // across midnight
+}
+
+}  // namespace
+
+bool callable_at(const CalloutEntry& entry, int weekday, int hour, int minute) {
+    const bool flags_allow = allowed_by_flags(entry.callout_flags, weekday, hour);
+    if (!inside_window(entry.window_start, entry.window_end, hour, minute)) return false;
+    return flags_allow;
 }
 
 bool callable_now(std::size_t index) {
