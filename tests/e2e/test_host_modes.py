@@ -234,7 +234,9 @@ def test_a_local_session_takes_the_sysop_keys_from_the_terminal(mode):
         os.write(master, F_KEYS["F10"])
         wait_for(h, "Chat Mode Engaged - Sysop Sally is here.")
         os.write(master, b"Hello from the console\r")
-        wait_for(h, "Hello from the console")
+        # The whole line, Enter taken, before the caller's side types on: a
+        # key still to come in the wait after /quitchat would keep the chat.
+        wait_for(h, "Hello from the console\r\n")
         # The caller's side types on.
         h.send(b"/quitchat\r")
         wait_for(h, "Chat Mode Disengaged.", timeout=20)
@@ -277,7 +279,7 @@ def test_the_sysop_channel_works_in_a_socket_mode(tmp_path, mode):
         sysop.send(F_KEYS["F10"])
         wait_for(h, "Chat Mode Engaged - Sysop Sally is here.")
         sysop.send("Hello caller\r")
-        wait_for(h, "Hello caller")
+        wait_for(h, "Hello caller\r\n")  # the sysop's Enter taken, as above
         h.send("/quitchat\r")
         wait_for(h, "Chat Mode Disengaged.", timeout=20)
         sysop.send(b"\x1d")
