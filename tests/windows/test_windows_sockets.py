@@ -79,7 +79,10 @@ def test_a_caller_who_goes_away_ends_vane(way):
 @pytest.mark.parametrize("args, message", [
     (["--socket", "1"], b"vane: cannot connect to the caller's socket 1: "),
     (["--socket", "99999"], b"vane: cannot connect to the caller's socket 99999: port 99999 is not between 1 and"),
-    (["--handle", "12345"], b"vane: cannot use the caller's socket 12345: handle 12345 is not open"),
+    # Far beyond any handle this process has (a small number may name one
+    # of Wine's own handles: the low two bits of a handle do not count).
+    (["--handle", "2147483632"],
+     b"vane: cannot use the caller's socket 2147483632: handle 2147483632 is not open"),
     (["--handle", "x"], b"vane: cannot use the caller's socket x: "),
 ])
 def test_a_connection_that_fails_is_exit_code_1_with_a_message(args, message):
