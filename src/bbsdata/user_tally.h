@@ -14,8 +14,12 @@ struct TopTenTable {
     struct Place {
         char name[255] = {};  // "Handle #n", the handle in proper case
         float value = 0;
+
+        bool operator==(const Place&) const = default;
     };
     Place places[10];
+
+    bool operator==(const TopTenTable&) const = default;
 };
 
 // The tables of top_tables, in order.
@@ -36,6 +40,8 @@ struct UserTally {
     std::uint16_t male_count = 0;
     std::uint32_t age_sum = 0;
     TopTenTable top_tables[kTopTableCount];
+
+    bool operator==(const UserTally&) const = default;
 };
 
 extern UserTally user_tally;

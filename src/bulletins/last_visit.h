@@ -15,6 +15,8 @@ namespace vane {
 struct LastVisitRecord {
     std::uint16_t last_caller = 0;  // user number the record belongs to
     std::uint32_t last_visit = 0;   // seconds since 1970, compared unsigned
+
+    bool operator==(const LastVisitRecord&) const = default;
 };
 
 extern LastVisitRecord last_visit_record;

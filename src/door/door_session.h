@@ -45,6 +45,8 @@ struct DoorSession {
     bool in_chat = false;
     bool caller_record_loaded = false;
     char current_line[512] = {};
+
+    bool operator==(const DoorSession&) const = default;
 };
 
 extern DoorSession door_session;

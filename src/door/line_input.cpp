@@ -146,6 +146,6 @@ std::string chat_line_input() {
     return line;
 }
 
-void reset_line_input_state() { carried_word[0] = '\0'; }
+void reset_line_input_state() { std::memset(carried_word, 0, sizeof carried_word); }
 
 }  // namespace vane

@@ -34,6 +34,8 @@ struct ProgramOptions {
     std::uint8_t include_sl255 = 0;
     char news_file[81] = {};
     bool leave_out_repeated_colours = false;
+
+    bool operator==(const ProgramOptions&) const = default;
 };
 
 extern ProgramOptions program_options;

@@ -142,6 +142,6 @@ int run_program(int argc, char** argv) {
     return 0;
 }
 
-void reset_program_title() { program_title[0] = '\0'; }
+void reset_program_title() { std::memset(program_title, 0, sizeof program_title); }
 
 }  // namespace vane
