@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bbsdata/array_or_null.h"
 #include "bbsdata/networks.h"
 #include "door/output.h"
 #include "platform/dos_files.h"
@@ -20,6 +21,12 @@ void show_no_memory(std::int32_t bytes) {
     new_line();
     door_printf("Not enough memory, needed %ld bytes.", static_cast<long>(bytes));
     new_line();
+}
+
+// A list that does not fit ends the run with exit code 1.
+Ending no_memory_for_list(std::int32_t bytes) {
+    show_no_memory(bytes);
+    return end_with(1);
 }
 
 // A byte count for the message, held to what a 32-bit count can say.
@@ -62,7 +69,7 @@ long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos,
 
 std::unique_ptr<std::uint8_t[]> alloc_with_message(std::int32_t bytes) {
     std::unique_ptr<std::uint8_t[]> block;
-    if (bytes >= 0) block.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
+    if (bytes >= 0) block = array_or_null<std::uint8_t>(static_cast<std::size_t>(bytes));
     if (block == nullptr) show_no_memory(bytes);
     return block;
 }
@@ -197,8 +204,7 @@ Ending load_callout_list() {
     // The list is sized with a 32-bit count of the file's length and 512
     // bytes: a longer file is more than the program can take.
     if (left + 512 > static_cast<std::size_t>(INT32_MAX)) {
-        show_no_memory(INT32_MAX);
-        return end_with(1);
+        return no_memory_for_list(INT32_MAX);
     }
     std::vector<CalloutEntry> entries;
     std::vector<std::uint8_t> block;
@@ -230,8 +236,7 @@ Ending load_callout_list() {
         for (std::size_t i = 0; i < entries.size(); ++i)
             net->callout_by_node[start[entries[i].callout_node]++] = static_cast<std::uint32_t>(i);
     } catch (const std::bad_alloc&) {
-        show_no_memory(message_count(left + 512));
-        return end_with(1);
+        return no_memory_for_list(message_count(left + 512));
     }
     net->callout = std::move(entries);
     net->callout_loaded = true;
@@ -272,8 +277,7 @@ Ending load_contact_list() {
         net->contact.reserve(length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize : 0);
         read_contacts(f, length, [&](const ContactRecord& r) { net->contact.push_back(r); });
     } catch (const std::bad_alloc&) {
-        show_no_memory(message_count(kMaxKeptContacts * sizeof(ContactRecord)));
-        return end_with(1);
+        return no_memory_for_list(message_count(kMaxKeptContacts * sizeof(ContactRecord)));
     }
     net->contact_loaded = true;
     return kGoOn;
@@ -290,8 +294,7 @@ Ending for_each_contact(const NetworkEntry& net, const std::function<void(const 
     try {
         read_contacts(f, f.length(), visit);
     } catch (const std::bad_alloc&) {
-        show_no_memory(static_cast<std::int32_t>(kNetworkBlockSize));
-        return end_with(1);
+        return no_memory_for_list(static_cast<std::int32_t>(kNetworkBlockSize));
     }
     return kGoOn;
 }

@@ -1,9 +1,9 @@
 #include "bbsdata/networks.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "bbsdata/array_or_null.h"
 #include "bbsdata/byte_fields.h"
 #include "door/output.h"
 #include "door/text.h"
@@ -38,7 +38,7 @@ void read_network_list(const std::string& path) {
     if (count > kMaxNetworks) count = kMaxNetworks;
     if (count > 0) {
         auto bytes = static_cast<std::uint32_t>(count) * static_cast<std::uint32_t>(NetworkEntry::kSize);
-        std::unique_ptr<NetworkEntry[]> entries(new (std::nothrow) NetworkEntry[static_cast<std::size_t>(count)]);
+        std::unique_ptr<NetworkEntry[]> entries = array_or_null<NetworkEntry>(static_cast<std::size_t>(count));
         if (entries == nullptr) {
             report_no_memory(bytes, "networks.dat");
         } else {
@@ -66,7 +66,7 @@ void load_network_list(const char* data_dir, std::uint16_t wwivnet_node) {
         if (file_opened) read_network_list(path);
     }
     if (!file_opened) {
-        std::unique_ptr<NetworkEntry[]> entries(new (std::nothrow) NetworkEntry[1]);
+        std::unique_ptr<NetworkEntry[]> entries = array_or_null<NetworkEntry>(1);
         if (entries == nullptr) {
             report_no_memory(NetworkEntry::kSize, "networks.dat");
         } else {

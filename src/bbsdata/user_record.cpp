@@ -14,13 +14,12 @@ UserRecord user_record;
 
 std::string user_list_path() { return dos_join(door_session.data_directory, "USER.LST"); }
 
-Ending read_caller_record() {
-    if (!load_caller_record()) {
-        door_println("%s not found.", user_list_path().c_str());
-        return end_with(0);
-    }
-    return kGoOn;
+Ending user_list_missing() {
+    door_println("%s not found.", user_list_path().c_str());
+    return end_with(0);
 }
+
+Ending read_caller_record() { return load_caller_record() ? kGoOn : user_list_missing(); }
 
 bool load_caller_record() {
     std::string path = user_list_path();

@@ -92,6 +92,10 @@ extern UserRecord user_record;
 // 0. A record beyond the end of the file leaves user_record as it was.
 Ending read_caller_record();
 
+// Shows "<USER.LST> not found." and ends the program with exit code 0:
+// what a reader of USER.LST does when the file does not open.
+Ending user_list_missing();
+
 // USER.LST in the chain file's data directory.
 std::string user_list_path();
 // read_caller_record for a reader that goes on without the file: false,

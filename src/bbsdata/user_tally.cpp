@@ -91,10 +91,7 @@ Ending tally_user_list(const RankingSwitches& switches) {
     clear_tables();
     std::string path = user_list_path();
     ReadFile f(path.c_str());
-    if (!f.is_open()) {
-        door_println("%s not found.", path.c_str());
-        return end_with(0);
-    }
+    if (!f.is_open()) return user_list_missing();
 
     UserRecord block[kBlockRecords];
     // Only whole records count; a piece of one at the end is not read.
