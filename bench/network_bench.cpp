@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "bbsdata/bbs_files.h"
+#include "bbsdata/network_lists.h"
+#include "bbsdata/networks.h"
 #include "door/door_session.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
@@ -46,9 +48,7 @@ double read_both_files() {
 
 double screen() {
     for (std::int16_t i = 0; i < vane::network_list.count; ++i) {
-        vane::NetworkEntry& net = vane::network_list.entries[static_cast<std::size_t>(i)];
-        net.callout_loaded = false;
-        net.contact_loaded = false;
+        vane::discard_network_lists(vane::network_list.entries[static_cast<std::size_t>(i)]);
     }
     auto start = std::chrono::steady_clock::now();
     if (vane::show_network_statistics()) std::exit(1);

@@ -8,17 +8,13 @@
 #include <memory>
 
 #include "bbsdata/byte_fields.h"
+#include "bbsdata/callout_text.h"
+#include "bbsdata/node_set.h"
 #include "door/ending.h"
 
 namespace vane {
 
-// One '@' entry of CALLOUT.NET: a node this system calls, and when.
-struct CalloutEntry {
-    std::uint16_t callout_node = 0;
-    std::uint16_t callout_flags = 0;
-    std::uint8_t window_start = 255;
-    std::uint8_t window_end = 255;
-};
+struct NetworkEntry;
 
 // One 34-byte record of CONTACT.NET, kept as its byte image.
 struct ContactRecord {
@@ -33,22 +29,24 @@ struct ContactRecord {
     std::int32_t bytes_pending() const { return static_cast<std::int32_t>(le32(bytes, 30)); }
 };
 
-// Parses the text of CALLOUT.NET, never reading at or past `length`.
-// Returns the number of entries (one per '@' outside quoted texts) and
-// fills the first `room` of them into `entries` (which may be null when
-// `room` is 0), so a first call counts and a second one fills.
-std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, CalloutEntry* entries,
-                               std::size_t room);
-
-// Loads the current network's CALLOUT.NET or CONTACT.NET into its entry of
-// the network list, replacing what it held. A file that does not open
-// leaves the list unloaded, to be tried again; a memory shortage is shown
-// and ends the program with exit code 1. Both files are read in blocks, so
-// memory follows the entries kept, never the file's size: a CONTACT.NET of
-// more than kMaxKeptContacts records is not kept but read again when
-// needed.
-Ending load_callout_list();
+// Looks up the nodes of `wanted` in the current network's CALLOUT.NET and
+// adds the entry that counts for each one found (the last in the file) to
+// the network's CALLOUT list; nodes looked up before are not looked up
+// again, and nothing is read when none is left. A file that does not open
+// leaves the nodes to be looked up the next time. CONTACT.NET is loaded
+// whole, or, when it holds more than kMaxKeptContacts records, marked to
+// be read again whenever its records are needed. A memory shortage is
+// shown and ends the program with exit code 1. Both files are read in
+// blocks, so memory follows the entries kept, never the file's size.
+Ending load_callout_list(const NodeSet& wanted);
 Ending load_contact_list();
+
+// The number of entries of the current network's CALLOUT.NET (one per
+// '@' outside quoted texts), or -1 when the file does not open.
+long count_callout_entries();
+
+// Forgets the network's lists, as if they had never been loaded.
+void discard_network_lists(NetworkEntry& net);
 
 // CALLOUT.NET and CONTACT.NET are read in blocks of this size (a multiple
 // of the CONTACT.NET record size).
@@ -58,16 +56,19 @@ constexpr std::size_t kNetworkBlockSize = 1927 * ContactRecord::kSize;
 // is read again whenever its records are needed.
 constexpr std::size_t kMaxKeptContacts = 16384;
 
-struct NetworkEntry;
-
-// The CALLOUT entry of `node` in `net`; the last one in the file when
-// several match. Returns false when the node is not in CALLOUT.NET.
+// The CALLOUT entry of `node` in `net` (looked up by load_callout_list):
+// the last one in the file when several match. Returns false when the node
+// is not in CALLOUT.NET or has not been looked up.
 bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* index);
 
 // Calls `visit` for each CONTACT.NET record of the current network, in file
 // order: from the kept list, or from the file when it holds too many to
 // keep. A memory shortage is shown and ends the program with exit code 1.
 Ending for_each_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
+
+// As for_each_contact, for the records with mail pending (bytes_pending
+// not 0) only.
+Ending for_each_pending_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
 
 // A block of `bytes` bytes, or nothing after "Not enough memory, needed %ld
 // bytes." has been shown between line ends.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbsdata/network_lists.h"
+#include "bbsdata/node_set.h"
 
 namespace vane {
 
@@ -22,11 +23,12 @@ struct NetworkEntry {
     char network_dir[81] = {};
     std::uint16_t network_node = 0;
 
+    // The CALLOUT entries looked up so far: for each node asked for and
+    // found in CALLOUT.NET, the entry that counts (the last in the file),
+    // ordered by node number.
     std::vector<CalloutEntry> callout;
-    // The positions in `callout`, ordered by node number and, for one node,
-    // by position: the entry that counts for a node is found by a binary
-    // search instead of a pass over the list.
-    std::vector<std::uint32_t> callout_by_node;
+    // The nodes asked for, found or not; CALLOUT.NET was read for them.
+    NodeSet callout_looked_up;
     bool callout_loaded = false;
     // The CONTACT.NET records in file order. When the file holds more than
     // kMaxKeptContacts of them the list stays empty, contact_streamed is

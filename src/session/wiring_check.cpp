@@ -337,11 +337,10 @@ void check_networks(Report& r) {
             r.warn(format("%s is too large to be read: the network screen would end VANE with \"Not enough "
                           "memory\"",
                           callout.c_str()));
-        } else if (load_callout_list()) {
+        } else if (long entries = count_callout_entries(); entries < 0) {
             r.warn(format("%s does not fit in memory: the network screen would end VANE", callout.c_str()));
         } else {
-            r.line("    CALLOUT.NET  %s  found, %lu nodes", where(callout).c_str(),
-                   static_cast<unsigned long>(net.callout.size()));
+            r.line("    CALLOUT.NET  %s  found, %ld nodes", where(callout).c_str(), entries);
         }
         std::string contact = dos_join(net.network_dir, "CONTACT.NET");
         if (file_size(contact.c_str()) < 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bbsdata/bbs_files.h"
 #include "door/formatting.h"
@@ -14,39 +15,60 @@ namespace vane {
 
 namespace {
 
-// Writes the rows of the current network's nodes with mail pending; sets
-// `wrote` when any was written.
-Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
-    if (!net.callout_loaded) {
-        if (Ending e = load_callout_list()) return e;
+// Rows of nodes with mail pending kept between finding their nodes in
+// CALLOUT.NET and writing them; beyond this many CONTACT.NET is read again.
+constexpr std::size_t kMaxRowsKept = 4096;
+
+void show_pending_row(const NetworkEntry& net, const ContactRecord& contact, bool several, bool& wrote) {
+    std::size_t index = 0;
+    if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) return;
+    const char mark = callable_now(index) ? '*' : ' ';
+    char connect[48];
+    char transfer[48];
+    char attempt[48];
+    time_since_text(connect, contact.last_connect());
+    time_since_text(transfer, contact.last_transfer());
+    time_since_text(attempt, contact.last_attempt());
+    if (several) {
+        door_println("%s%c %s%-10s %5d %s%8ld  %s%16s %s%16s %s%16s", ColorCode(12).text, mark, ColorCode(2).text,
+                     current_network.network_name, static_cast<int>(contact.contact_node()), ColorCode(10).text,
+                     static_cast<long>(contact.bytes_pending()), ColorCode(11).text, connect, ColorCode(14).text,
+                     transfer, ColorCode(13).text, attempt);
+    } else {
+        door_println("%s%c%s%5d %s%8ld  %s%16s %s%16s %s%16s", ColorCode(12).text, mark, ColorCode(2).text,
+                     static_cast<int>(contact.contact_node()), ColorCode(10).text,
+                     static_cast<long>(contact.bytes_pending()), ColorCode(11).text, connect, ColorCode(14).text,
+                     transfer, ColorCode(13).text, attempt);
     }
+    wrote = true;
+}
+
+// Writes the rows of the current network's nodes with mail pending, in
+// CONTACT.NET's order; sets `wrote` when any was written. Only the nodes
+// with mail pending are looked up in CALLOUT.NET.
+Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
     if (!net.contact_loaded) {
         if (Ending e = load_contact_list()) return e;
     }
-    return for_each_contact(net, [&](const ContactRecord& contact) {
-        if (contact.bytes_pending() == 0) return;
-        std::size_t index = 0;
-        if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) return;
-        const char mark = callable_now(index) ? '*' : ' ';
-        char connect[48];
-        char transfer[48];
-        char attempt[48];
-        time_since_text(connect, contact.last_connect());
-        time_since_text(transfer, contact.last_transfer());
-        time_since_text(attempt, contact.last_attempt());
-        if (several) {
-            door_println("%s%c %s%-10s %5d %s%8ld  %s%16s %s%16s %s%16s", ColorCode(12).text, mark,
-                         ColorCode(2).text, current_network.network_name, static_cast<int>(contact.contact_node()),
-                         ColorCode(10).text, static_cast<long>(contact.bytes_pending()), ColorCode(11).text,
-                         connect, ColorCode(14).text, transfer, ColorCode(13).text, attempt);
-        } else {
-            door_println("%s%c%s%5d %s%8ld  %s%16s %s%16s %s%16s", ColorCode(12).text, mark, ColorCode(2).text,
-                         static_cast<int>(contact.contact_node()), ColorCode(10).text,
-                         static_cast<long>(contact.bytes_pending()), ColorCode(11).text, connect,
-                         ColorCode(14).text, transfer, ColorCode(13).text, attempt);
-        }
-        wrote = true;
-    });
+    NodeSet nodes;
+    std::vector<ContactRecord> rows;
+    bool all_rows_kept = true;
+    if (Ending e = for_each_pending_contact(net, [&](const ContactRecord& contact) {
+            nodes.add(static_cast<std::uint16_t>(contact.contact_node()));
+            if (rows.size() < kMaxRowsKept)
+                rows.push_back(contact);
+            else
+                all_rows_kept = false;
+        }))
+        return e;
+    if (nodes.empty()) return kGoOn;
+    if (Ending e = load_callout_list(nodes)) return e;
+    if (!all_rows_kept) {
+        return for_each_pending_contact(
+            net, [&](const ContactRecord& contact) { show_pending_row(net, contact, several, wrote); });
+    }
+    for (const ContactRecord& contact : rows) show_pending_row(net, contact, several, wrote);
+    return kGoOn;
 }
 
 // Writes the size of the current network's DEAD.NET when it exists;

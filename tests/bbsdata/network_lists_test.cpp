@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <random>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,49 @@ TEST(CalloutText, RandomBytesNeverReadPastTheEnd) {
     }
 }
 
+// Scanning for some nodes keeps exactly the entries of those nodes that a
+// scan of every entry finds, in file order, and counts the same entries:
+// random texts (in buffers of exactly their length), many entries a text,
+// quotes among them, and wanted sets from none to all.
+TEST(CalloutText, ScanningForSomeNodesKeepsWhatTheWholeScanFinds) {
+    std::mt19937 rng(20261224);
+    const char* pieces[] = {"@",     "@",     "@",  "\"",   " ",   "-",   "(",   ")",       "+",
+                            "~",     "=",     "&",  "\r\n", "0",   "7",   "12",  "345",     "65535",
+                            "70000", "00012", " -", "x",    "@ 4", "@+3", "@-2", "1234567", "99999999"};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const std::size_t count = rng() % 60;
+        for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[text.size() + 1]);
+        std::memcpy(exact.get(), text.data(), text.size());
+        std::vector<CalloutEntry> all;
+        CalloutScan whole;
+        scan_callout(exact.get(), text.size(), true, whole, nullptr, all);
+        ASSERT_EQ(whole.count, all.size()) << text;
+
+        for (int kind = 0; kind < 3; ++kind) {
+            NodeSet wanted;
+            for (const CalloutEntry& e : all)
+                if (kind == 2 || (kind == 1 && rng() % 2 == 0)) wanted.add(e.callout_node);
+            std::vector<CalloutEntry> expected;
+            for (const CalloutEntry& e : all)
+                if (wanted.has(e.callout_node)) expected.push_back(e);
+            std::vector<CalloutEntry> kept;
+            CalloutScan scan;
+            scan_callout(exact.get(), text.size(), true, scan, &wanted, kept);
+            SCOPED_TRACE(::testing::Message() << "text \"" << text << "\" kind " << kind);
+            ASSERT_EQ(scan.count, whole.count);
+            ASSERT_EQ(kept.size(), expected.size());
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                EXPECT_EQ(kept[i].callout_node, expected[i].callout_node) << i;
+                EXPECT_EQ(kept[i].callout_flags, expected[i].callout_flags) << i;
+                EXPECT_EQ(kept[i].window_start, expected[i].window_start) << i;
+                EXPECT_EQ(kept[i].window_end, expected[i].window_end) << i;
+            }
+        }
+    }
+}
+
 class NetworkListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,6 +192,12 @@ protected:
 
     NetworkEntry& entry() { return network_list.entries[0]; }
 
+    static NodeSet nodes(std::initializer_list<std::uint16_t> list) {
+        NodeSet set;
+        for (std::uint16_t n : list) set.add(n);
+        return set;
+    }
+
     static std::string contact(std::uint16_t node, std::int32_t connect, std::int32_t pending) {
         ContactRecord r;
         put_le16(r.bytes, 0, node);
@@ -162,7 +213,7 @@ protected:
 };
 
 TEST_F(NetworkListsTest, MissingFilesStayUnloadedAndAreTriedAgain) {
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({10})));
     EXPECT_FALSE(load_contact_list());
     EXPECT_FALSE(entry().callout_loaded);
     EXPECT_FALSE(entry().contact_loaded);
@@ -171,7 +222,7 @@ TEST_F(NetworkListsTest, MissingFilesStayUnloadedAndAreTriedAgain) {
     // The host writes its names in lower case on Linux.
     dir.write("net/callout.net", "@10 (1)5\r\n");
     dir.write("net/contact.net", contact(10, 1000, 77));
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({10})));
     EXPECT_FALSE(load_contact_list());
     ASSERT_TRUE(entry().callout_loaded);
     ASSERT_EQ(entry().callout.size(), 1u);
@@ -190,7 +241,7 @@ TEST_F(NetworkListsTest, ReadOnlyFilesLoad) {
         std::filesystem::permissions(dir.path() + name, std::filesystem::perms::owner_read |
                                                             std::filesystem::perms::group_read |
                                                             std::filesystem::perms::others_read);
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({1, 2})));
     EXPECT_FALSE(load_contact_list());
     EXPECT_EQ(entry().callout.size(), 2u);
     EXPECT_EQ(entry().contact.size(), 2u);
@@ -219,7 +270,7 @@ TEST_F(NetworkListsTest, FilesOf64KiBAndMoreAreReadWhole) {
     ASSERT_GT(contacts.size(), 65536u);
     dir.write("net/CALLOUT.NET", callout);
     dir.write("net/CONTACT.NET", contacts);
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({1, 77})));
     EXPECT_FALSE(load_contact_list());
     ASSERT_EQ(entry().callout.size(), 2u);
     EXPECT_EQ(entry().callout[1].callout_node, 77);
@@ -229,32 +280,72 @@ TEST_F(NetworkListsTest, FilesOf64KiBAndMoreAreReadWhole) {
     EXPECT_EQ(entry().contact[1999].bytes_pending(), 1999);
 }
 
-TEST_F(NetworkListsTest, LoadingAgainReplacesTheList) {
+// Nodes are looked up once and kept; a node asked for later is looked up
+// in the file as it is then. Loading CONTACT.NET again replaces its list.
+TEST_F(NetworkListsTest, NodesAreLookedUpOnceAndKept) {
     dir.write("net/CALLOUT.NET", "@1 @2 @3");
     dir.write("net/CONTACT.NET", contact(1, 1, 1) + contact(2, 2, 2));
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({1, 2, 4})));
     EXPECT_FALSE(load_contact_list());
-    dir.write("net/CALLOUT.NET", "@9");
+    ASSERT_EQ(entry().callout.size(), 2u);
+    dir.write("net/CALLOUT.NET", "@9 @3 - @4 ~ @1 +");
     dir.write("net/CONTACT.NET", contact(9, 9, 9));
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({1, 2, 3, 4, 9})));
     EXPECT_FALSE(load_contact_list());
-    ASSERT_EQ(entry().callout.size(), 1u);
-    EXPECT_EQ(entry().callout[0].callout_node, 9);
+    struct Want {
+        std::uint16_t node;
+        std::uint16_t flags;
+    } want[] = {{1, 0}, {2, 0}, {3, 2}, {9, 0}};  // 4 was looked up and not found
+    ASSERT_EQ(entry().callout.size(), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(entry().callout[i].callout_node, want[i].node) << i;
+        EXPECT_EQ(entry().callout[i].callout_flags, want[i].flags) << i;
+    }
     ASSERT_EQ(entry().contact.size(), 1u);
     EXPECT_EQ(entry().contact[0].contact_node(), 9);
 
-    // A file that has gone leaves the list empty and unloaded.
+    // A file that has gone finds nothing, and the nodes asked for are
+    // looked up again once it is back.
     std::remove((dir.path() + "/net/CALLOUT.NET").c_str());
-    EXPECT_FALSE(load_callout_list());
-    EXPECT_FALSE(entry().callout_loaded);
+    EXPECT_FALSE(load_callout_list(nodes({5})));
+    EXPECT_EQ(entry().callout.size(), 4u);
+    dir.write("net/CALLOUT.NET", "@5 =");
+    EXPECT_FALSE(load_callout_list(nodes({5})));
+    ASSERT_EQ(entry().callout.size(), 5u);
+    EXPECT_EQ(entry().callout[3].callout_node, 5);
+    EXPECT_EQ(entry().callout[3].callout_flags, 4);
+
+    // Forgotten, every node is looked up afresh.
+    discard_network_lists(entry());
     EXPECT_TRUE(entry().callout.empty());
+    EXPECT_FALSE(entry().callout_loaded);
+    EXPECT_FALSE(entry().contact_loaded);
+    EXPECT_FALSE(load_callout_list(nodes({1, 5})));
+    EXPECT_TRUE(entry().callout_loaded);
+    ASSERT_EQ(entry().callout.size(), 1u);
+    EXPECT_EQ(entry().callout[0].callout_node, 5);
 }
 
 // The file is read a block at a time; a token whose reading runs over the
 // end of a block (a quoted text, a number after '@', '(' or ')', with its
-// blanks and sign) gives the entries the whole text gives.
+// blanks and sign) gives the entries the whole text gives, whether every
+// node is asked for or only some.
 TEST_F(NetworkListsTest, TokensAcrossBlockEndsReadAsInOnePiece) {
-    const char* tokens[] = {"@12345 (22)7", "\"pw@5 x\"@6", "@  -77 -", "@1 (    23)  4", "\"no end in sight here at all @9"};
+    // The last entry of each node, ordered by node number.
+    auto counting = [](std::vector<CalloutEntry> entries, const NodeSet& wanted) {
+        std::vector<CalloutEntry> out;
+        std::stable_sort(entries.begin(), entries.end(), [](const CalloutEntry& a, const CalloutEntry& b) {
+            return a.callout_node < b.callout_node;
+        });
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!wanted.has(entries[i].callout_node)) continue;
+            if (i + 1 < entries.size() && entries[i + 1].callout_node == entries[i].callout_node) continue;
+            out.push_back(entries[i]);
+        }
+        return out;
+    };
+    const char* tokens[] = {"@12345 (22)7", "\"pw@5 x\"@6", "@  -77 -", "@1 (    23)  4",
+                            "\"no end in sight here at all @9"};
     for (const char* token : tokens) {
         for (std::size_t back = 0; back <= 24; ++back) {
             std::string text = "@1 -\r\n";
@@ -262,43 +353,69 @@ TEST_F(NetworkListsTest, TokensAcrossBlockEndsReadAsInOnePiece) {
             text += token;
             text += " @2 +\r\n";
             dir.write("net/CALLOUT.NET", text);
-            EXPECT_FALSE(load_callout_list());
             std::vector<CalloutEntry> whole = parse(text);
-            ASSERT_EQ(entry().callout.size(), whole.size()) << token << " at " << back;
-            for (std::size_t i = 0; i < whole.size(); ++i) {
-                const CalloutEntry& got = entry().callout[i];
-                EXPECT_EQ(got.callout_node, whole[i].callout_node) << token << " at " << back << " entry " << i;
-                EXPECT_EQ(got.callout_flags, whole[i].callout_flags) << token << " at " << back << " entry " << i;
-                EXPECT_EQ(got.window_start, whole[i].window_start) << token << " at " << back << " entry " << i;
-                EXPECT_EQ(got.window_end, whole[i].window_end) << token << " at " << back << " entry " << i;
+            NodeSet every;
+            for (const CalloutEntry& e : whole) every.add(e.callout_node);
+            for (const NodeSet& wanted : {every, nodes({2}), nodes({1, 12345, 6, 65459, 9})}) {
+                discard_network_lists(entry());
+                EXPECT_FALSE(load_callout_list(wanted));
+                std::vector<CalloutEntry> want = counting(whole, wanted);
+                ASSERT_EQ(entry().callout.size(), want.size()) << token << " at " << back;
+                for (std::size_t i = 0; i < want.size(); ++i) {
+                    const CalloutEntry& got = entry().callout[i];
+                    EXPECT_EQ(got.callout_node, want[i].callout_node) << token << " at " << back << " entry " << i;
+                    EXPECT_EQ(got.callout_flags, want[i].callout_flags)
+                        << token << " at " << back << " entry " << i;
+                    EXPECT_EQ(got.window_start, want[i].window_start) << token << " at " << back << " entry " << i;
+                    EXPECT_EQ(got.window_end, want[i].window_end) << token << " at " << back << " entry " << i;
+                }
             }
         }
     }
     // A number longer than a whole block still reads as one.
     std::string digits = "@" + std::string(2 * kNetworkBlockSize, '0') + "42 (3)";
     dir.write("net/CALLOUT.NET", digits);
-    EXPECT_FALSE(load_callout_list());
+    discard_network_lists(entry());
+    EXPECT_FALSE(load_callout_list(nodes({42})));
     ASSERT_EQ(entry().callout.size(), 1u);
     EXPECT_EQ(entry().callout[0].callout_node, 42);
     EXPECT_EQ(entry().callout[0].window_start, 3);
+    EXPECT_EQ(count_callout_entries(), 1);
 }
 
 TEST_F(NetworkListsTest, FindCalloutTakesTheLastEntryOfANode) {
     dir.write("net/CALLOUT.NET", "@9 @3 + @65535 @3 - @0 @9 = @3 ~ @7");
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({9, 3, 65535, 0, 7, 1, 8, 65534})));
     struct Case {
         std::uint16_t node;
         bool found;
-        std::size_t index;
-    } cases[] = {{9, true, 5}, {3, true, 6}, {65535, true, 2}, {0, true, 4}, {7, true, 7},
-                 {1, false, 0}, {8, false, 0}, {65534, false, 0}};
+        std::uint16_t flags;
+    } cases[] = {{9, true, 4},  {3, true, 16}, {65535, true, 0},  {0, true, 0}, {7, true, 0},
+                 {1, false, 0}, {8, false, 0}, {65534, false, 0}, {2, false, 0}};  // 2 was not looked up
     for (const Case& c : cases) {
         std::size_t index = 99;
         EXPECT_EQ(find_callout(entry(), c.node, &index), c.found) << c.node;
         if (c.found) {
-            EXPECT_EQ(index, c.index) << c.node;
+            ASSERT_LT(index, entry().callout.size());
+            EXPECT_EQ(entry().callout[index].callout_node, c.node);
+            EXPECT_EQ(entry().callout[index].callout_flags, c.flags) << c.node;
         }
     }
+    EXPECT_EQ(count_callout_entries(), 8);
+}
+
+// Many entries of a few nodes take the room of one entry each.
+TEST_F(NetworkListsTest, RepeatedEntriesKeepOneEachForTheNodesAskedFor) {
+    std::string text;
+    for (int i = 0; i < 300000; ++i) text += i % 2 == 0 ? "@7 -\r\n" : "@8 (1)2\r\n";
+    text += "@7 +\r\n";
+    dir.write("net/CALLOUT.NET", text);
+    EXPECT_FALSE(load_callout_list(nodes({7, 8})));
+    ASSERT_EQ(entry().callout.size(), 2u);
+    EXPECT_LE(entry().callout.capacity(), 4u);
+    EXPECT_EQ(entry().callout[0].callout_flags, 8);
+    EXPECT_EQ(entry().callout[1].window_end, 2);
+    EXPECT_EQ(count_callout_entries(), 300001);
 }
 
 TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
@@ -318,6 +435,13 @@ TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
     }));
     EXPECT_EQ(seen, kMaxKeptContacts + 1);
     EXPECT_TRUE(in_order);
+    // The records with mail pending: all but the first.
+    seen = 0;
+    EXPECT_FALSE(for_each_pending_contact(entry(), [&](const ContactRecord& r) {
+        EXPECT_NE(r.bytes_pending(), 0);
+        ++seen;
+    }));
+    EXPECT_EQ(seen, kMaxKeptContacts);
 
     // One record fewer is kept whole, and loading it again replaces the
     // streamed state.
@@ -334,7 +458,7 @@ TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
 TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
     dir.write("net/CALLOUT.NET", "");
     dir.write("net/CONTACT.NET", "short");
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({1})));
     EXPECT_FALSE(load_contact_list());
     EXPECT_TRUE(entry().callout_loaded);
     EXPECT_TRUE(entry().callout.empty());
@@ -344,7 +468,7 @@ TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
 
 TEST_F(NetworkListsTest, NoSelectionLoadsNothing) {
     reset_bbsdata_state();
-    EXPECT_FALSE(load_callout_list());
+    EXPECT_FALSE(load_callout_list(nodes({1})));
     EXPECT_FALSE(load_contact_list());
     EXPECT_EQ(fake.console.output, "");
 }

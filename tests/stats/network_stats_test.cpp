@@ -281,8 +281,11 @@ TEST_F(NetworkScreenTest, ALargeContactFileListsItsRows) {
 
 TEST_F(NetworkScreenTest, CallableNowFollowsTheClock) {
     set_networks({{"WWIVnet", "NET1/", 1}});
-    dir.write("NET1/CALLOUT.NET", "@1234 (22)7\r\n@1234 - (22)7\r\n");
-    EXPECT_FALSE(load_callout_list());
+    dir.write("NET1/CALLOUT.NET", "@1234 (22)7\r\n@1235 - (22)7\r\n");
+    NodeSet both;
+    both.add(1234);
+    both.add(1235);
+    EXPECT_FALSE(load_callout_list(both));
     ASSERT_EQ(network_list.entries[0].callout.size(), 2u);
     struct Case {
         int day;  // of June 2024: the 4th is a Tuesday

@@ -1,0 +1,309 @@
+#include "bbsdata/callout_text.h"
+
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vane {
+
+namespace {
+
+bool is_blank(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The standard decimal conversion of the text from `pos`, never reading at
+// or past `length`: leading blanks, a sign, then digits up to the first
+// non-digit; no digits give 0. Values beyond a long stop at its limits, as
+// strtol's do. `*end` (when given) is where the reading stopped: at
+// `length` when more text there could still have changed the value.
+long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos, std::size_t* end = nullptr) {
+    while (pos < length && is_blank(text[pos])) ++pos;
+    bool negative = false;
+    if (pos < length && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+    unsigned long magnitude = 0;
+    const unsigned long tenth = limit / 10;
+    const unsigned last_digit = static_cast<unsigned>(limit % 10);
+    for (; pos < length && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        unsigned digit = text[pos] - '0';
+        if (magnitude > tenth || (magnitude == tenth && digit > last_digit)) {
+            magnitude = limit;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (end != nullptr) *end = pos;
+    if (!negative) return static_cast<long>(magnitude);
+    return magnitude == 0 ? 0 : -static_cast<long>(magnitude - 1) - 1;
+}
+
+bool has(const std::uint64_t* words, std::uint16_t node) {
+    return words != nullptr && ((words[node >> 6] >> (node & 63)) & 1) != 0;
+}
+
+// The eight bytes from text[at], the first one lowest, each digit made its
+// value (a digit byte XOR '0'), and the top bit of each byte from the first
+// non-digit on (a carry can only move upwards, past that byte).
+struct DigitWord {
+    std::uint64_t values;
+    std::uint64_t not_digit;
+};
+
+DigitWord digit_word(const std::uint8_t* text, std::size_t at) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text + at, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);  // the first byte lowest
+    const std::uint64_t t = w ^ 0x3030303030303030u;
+    return {t, (t | (t + 0x7676767676767676u)) & 0x8080808080808080u};
+}
+
+// The mark of a number's digits (one to seven of them, the first one lowest
+// in `digits`, nothing above the last): 16 bits, the index of its bit in a
+// CalloutScan filter.
+std::uint32_t digits_mark(std::uint64_t digits) {
+    return static_cast<std::uint32_t>((digits * 0x9E3779B97F4A7C15u) >> 48);
+}
+
+// The node number right after an '@' at text[at - 1], in its plain form:
+// one to seven digits and then, within the text, a byte that is not one.
+// Returns false for any other form, which read_decimal then reads. The
+// digits are combined in three multiplications.
+bool plain_node_number(const std::uint8_t* text, std::size_t length, std::size_t at, std::uint16_t& node) {
+    if (length < 8 || at > length - 8) return false;
+    const DigitWord d = digit_word(text, at);
+    if (d.not_digit == 0) return false;
+    const unsigned digits = static_cast<unsigned>(__builtin_ctzll(d.not_digit)) >> 3;
+    if (digits == 0) return false;
+    std::uint64_t t = d.values << (8 * (8 - digits));  // leading zeros in the low bytes
+    t = ((t & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+    t = ((t & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    t = ((t & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+    node = static_cast<std::uint16_t>(t);
+    return true;
+}
+
+// The filter of the wanted nodes' numbers as written plainly: one to five
+// digits, no leading zero, each number that stands for the node (a number
+// is taken in its low 16 bits, so 4464 and 70000 are one node). Bit 0 (the
+// mark of no digits) is set too, so that an entry whose number is not
+// plain goes to the exact reading. Sets of many nodes are read exactly,
+// without a filter.
+void build_filter(CalloutScan& scan, const NodeSet& wanted) {
+    scan.filter_built = true;
+    if (wanted.size() > 4096) return;
+    scan.filter.assign(1024, 0);
+    scan.filter[0] |= 1;
+    const std::uint64_t* words = wanted.words();
+    for (std::uint32_t word = 0; words != nullptr && word < 1024; ++word) {
+        for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
+            const std::uint32_t node = word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+            for (std::uint32_t number = node; number <= 99999; number += 65536) {
+                char text[8];
+                const int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
+                std::uint64_t digits = 0;
+                for (int i = 0; i < n; ++i) digits |= static_cast<std::uint64_t>(text[i] - '0') << (8 * i);
+                const std::uint32_t mark = digits_mark(digits);
+                scan.filter[mark >> 6] |= std::uint64_t{1} << (mark & 63);
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The '@' and '"' bytes among the 64 from text[pos], a bit each.
+void at_and_quote_bits(const std::uint8_t* text, std::size_t pos, std::uint64_t& ats, std::uint64_t& quotes) {
+    const __m128i at_sign = _mm_set1_epi8('@');
+    const __m128i quote = _mm_set1_epi8('"');
+    ats = 0;
+    quotes = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + 16 * k));
+        const auto a = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at_sign)));
+        const auto q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        ats |= static_cast<std::uint64_t>(a) << (16 * k);
+        quotes |= static_cast<std::uint64_t>(q) << (16 * k);
+    }
+}
+
+// Whether the number after an '@' at text[at] may stand for a wanted node:
+// its mark is in the filter, or its form is not the plain one the filter
+// knows (six digits or more, a first digit 0, no digits).
+bool may_be_wanted(const std::uint8_t* text, std::size_t at, const std::uint64_t* filter) {
+    const DigitWord d = digit_word(text, at + 1);
+    if ((d.not_digit & 0x0000808080808080u) == 0 || (d.values & 0xFF) == 0) return true;
+    const std::uint64_t below = (d.not_digit ^ (d.not_digit - 1)) >> 8;  // the bytes before the first non-digit
+    const std::uint32_t mark = digits_mark(d.values & below);
+    return ((filter[mark >> 6] >> (mark & 63)) & 1) != 0;
+}
+
+// pass_unwanted 64 bytes at a time, through the filter, while the eight
+// bytes after any '@' in them lie within the text. Returns where it
+// stopped: at a byte the scan must look at, or where the rest of the text
+// is too short for this.
+std::size_t pass_filtered(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan) {
+    const std::uint64_t* filter = scan.filter.data();
+    std::size_t passed = 0;
+    auto stop = [&](std::size_t at) {
+        if (passed != 0) {
+            scan.count += passed;
+            scan.in_entry = true;
+        }
+        return at;
+    };
+    for (; length >= 73 && pos <= length - 73; pos += 64) {
+        std::uint64_t ats = 0;
+        std::uint64_t quotes = 0;
+        at_and_quote_bits(text, pos, ats, quotes);
+        // Only the bytes before the first quote are passed here.
+        if (quotes != 0) ats &= (quotes & (0 - quotes)) - 1;
+        for (; ats != 0; ats &= ats - 1) {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(ats));
+            if (may_be_wanted(text, at, filter)) return stop(at);
+            ++passed;
+        }
+        if (quotes != 0) return stop(pos + static_cast<std::size_t>(__builtin_ctzll(quotes)));
+    }
+    return stop(pos);
+}
+#endif
+
+// Passes over the entries of nodes that are not wanted, from `pos`: only
+// '@' and '"' matter there (the other tokens set fields of an entry that is
+// not kept). Stops at a quote, at an '@' whose number is not in its plain
+// form or whose node is wanted (or may be: the filter's few false alarms
+// are settled by the exact reading), or at `length`, and returns where.
+std::size_t pass_unwanted(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan,
+                          const NodeSet& wanted) {
+    const std::uint64_t* words = wanted.words();
+    auto unwanted_entry = [&](std::size_t at) {
+        std::uint16_t node = 0;
+        if (!plain_node_number(text, length, at + 1, node) || has(words, node)) return false;
+        ++scan.count;
+        scan.in_entry = true;
+        return true;
+    };
+#if defined(__SSE2__)
+    if (!scan.filter_built) build_filter(scan, wanted);
+    if (!scan.filter.empty()) {
+        pos = pass_filtered(text, length, pos, scan);
+        if (pos < length && (text[pos] == '"' || text[pos] == '@')) return pos;
+    }
+    const __m128i at_sign = _mm_set1_epi8('@');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; length >= 16 && pos <= length - 16; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+        unsigned ats = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at_sign)));
+        const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        // Only the bytes before the first quote are passed here.
+        if (quotes != 0) ats &= (quotes & (0u - quotes)) - 1;
+        for (; ats != 0; ats &= ats - 1) {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(ats));
+            if (!unwanted_entry(at)) return at;
+        }
+        if (quotes != 0) return pos + static_cast<std::size_t>(__builtin_ctz(quotes));
+    }
+#endif
+    for (; pos < length; ++pos) {
+        if (text[pos] == '"') return pos;
+        if (text[pos] == '@' && !unwanted_entry(pos)) return pos;
+    }
+    return pos;
+}
+
+// The bytes the scan acts on inside a kept entry; every other byte is
+// passed over.
+struct CalloutTokens {
+    bool acts[256] = {};
+    constexpr CalloutTokens() {
+        for (unsigned char c : {'"', '@', '-', '=', '+', '~', '(', ')'}) acts[c] = true;
+    }
+};
+constexpr CalloutTokens kCalloutTokens;
+
+}  // namespace
+
+// Tokens are single characters; everything else between them is skipped
+// ('&', ';', '^', '!', '%' and '/' carry settings not used here).
+// Numbers are read right after '@', '(' and ')' without moving the scan,
+// so their characters are looked at again (a '-' sign also sets flag 2).
+// A quoted text (passwords and the like) is skipped whole when its closing
+// quote lies within the next 19 characters, else the scan moves on by 20.
+std::size_t scan_callout(const std::uint8_t* text, std::size_t length, bool final, CalloutScan& scan,
+                         const NodeSet* wanted, std::vector<CalloutEntry>& kept) {
+    const std::uint64_t* wanted_words = wanted != nullptr ? wanted->words() : nullptr;
+    std::size_t pos = 0;
+    while (true) {
+        if (wanted != nullptr && !scan.keeping) {
+            pos = pass_unwanted(text, length, pos, scan, *wanted);
+        } else {
+            while (pos < length && !kCalloutTokens.acts[text[pos]]) ++pos;
+        }
+        if (pos >= length) break;
+        const std::uint8_t c = text[pos];
+        if (c == '"') {
+            if (!final && pos + 20 > length) return pos;
+            std::size_t next = pos + 20;
+            for (std::size_t k = 1; k < 20 && pos + k < length; ++k) {
+                if (text[pos + k] == '"') {
+                    next = pos + k + 1;
+                    break;
+                }
+            }
+            pos = next;
+            continue;
+        }
+        std::size_t end = 0;
+        if (c == '@') {
+            std::uint16_t node = 0;
+            if (!plain_node_number(text, length, pos + 1, node)) {
+                long number = read_decimal(text, length, pos + 1, &end);
+                if (!final && end >= length) return pos;  // the number may go on
+                node = static_cast<std::uint16_t>(number);
+            }
+            if (scan.in_entry && scan.keeping) kept.push_back(scan.entry);
+            ++scan.count;
+            scan.in_entry = true;
+            scan.keeping = wanted == nullptr || has(wanted_words, node);
+            scan.entry = CalloutEntry{};
+            scan.entry.callout_node = node;
+        } else if (scan.in_entry) {
+            switch (c) {
+                case '-': scan.entry.callout_flags |= 2; break;
+                case '=': scan.entry.callout_flags |= 4; break;
+                case '+': scan.entry.callout_flags |= 8; break;
+                case '~': scan.entry.callout_flags |= 16; break;
+                default: {  // '(' or ')'
+                    long hour = read_decimal(text, length, pos + 1, &end);
+                    if (!final && end >= length) return pos;
+                    (c == '(' ? scan.entry.window_start : scan.entry.window_end) = static_cast<std::uint8_t>(hour);
+                    break;
+                }
+            }
+        }
+        ++pos;
+    }
+    if (final && scan.in_entry) {
+        if (scan.keeping) kept.push_back(scan.entry);
+        scan.in_entry = false;
+        scan.keeping = false;
+    }
+    return final ? length : pos;
+}
+
+std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, CalloutEntry* entries,
+                               std::size_t room) {
+    CalloutScan scan;
+    std::vector<CalloutEntry> all;
+    scan_callout(text, length, true, scan, nullptr, all);
+    for (std::size_t i = 0; i < all.size() && i < room && entries != nullptr; ++i) entries[i] = all[i];
+    return scan.count;
+}
+
+}  // namespace vane

@@ -1,0 +1,49 @@
+// The text of CALLOUT.NET: the nodes this system calls, and when.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bbsdata/node_set.h"
+
+namespace vane {
+
+// One '@' entry of CALLOUT.NET.
+struct CalloutEntry {
+    std::uint16_t callout_node = 0;
+    std::uint16_t callout_flags = 0;
+    std::uint8_t window_start = 255;
+    std::uint8_t window_end = 255;
+};
+
+// What a scan of CALLOUT.NET carries from one piece of the text to the
+// next.
+struct CalloutScan {
+    std::size_t count = 0;  // the entries begun so far, kept or not
+    bool in_entry = false;
+    bool keeping = false;  // the entry being read is wanted
+    CalloutEntry entry;    // the entry being read
+    // One bit for each mark a wanted node's number may have, built on the
+    // first use of the scan (empty for sets too large to filter).
+    std::vector<std::uint64_t> filter;
+    bool filter_built = false;
+};
+
+// Scans text[0, length), a piece of CALLOUT.NET, and appends to `kept` each
+// finished entry whose node is in `wanted` (every entry when `wanted` is
+// null), in file order. With `final` the text ends at `length` and the
+// entry being read is finished too; otherwise the scan stops before a token
+// whose reading could need bytes past `length` and returns where, so that
+// it can go on from there once more text has come.
+std::size_t scan_callout(const std::uint8_t* text, std::size_t length, bool final, CalloutScan& scan,
+                         const NodeSet* wanted, std::vector<CalloutEntry>& kept);
+
+// Parses the whole text of CALLOUT.NET, never reading at or past `length`.
+// Returns the number of entries (one per '@' outside quoted texts) and
+// fills the first `room` of them into `entries` (which may be null when
+// `room` is 0), so a first call counts and a second one fills.
+std::size_t parse_callout_text(const std::uint8_t* text, std::size_t length, CalloutEntry* entries,
+                               std::size_t room);
+
+}  // namespace vane
