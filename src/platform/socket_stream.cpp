@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/fd_stream.h"
 
@@ -76,11 +74,34 @@ std::string listed_v4_in_v6(const sockaddr_in& a) {
     return text;
 }
 
+// The whole of a file of the kernel's (its size is not known before).
 std::string read_all(const char* path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The first `count` fields of the line (separated by blanks); false when
+// it has fewer.
+bool leading_fields(const std::string& line, std::string* fields, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        at = line.find_first_not_of(" \t\r", at);
+        if (at == std::string::npos) return false;
+        std::size_t end = line.find_first_of(" \t\r", at);
+        fields[i] = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end;
+    }
+    return true;
 }
 
 }  // namespace
@@ -112,12 +133,16 @@ long tcp_peer_unread(int fd, const std::string& tables) {
     // The far end's entry has its local address where ours has the remote.
     const std::string ends[2][2] = {{listed_v4(theirs), listed_v4(ours)},
                                     {listed_v4_in_v6(theirs), listed_v4_in_v6(ours)}};
-    std::istringstream lines(tables);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues;
-        if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
+    for (std::size_t start = 0; start < tables.size();) {
+        std::size_t stop = tables.find('\n', start);
+        if (stop == std::string::npos) stop = tables.size();
+        const std::string line = tables.substr(start, stop - start);
+        start = stop + 1;
+        std::string fields[5];
+        if (!leading_fields(line, fields, 5)) continue;
+        const std::string& local = fields[1];
+        const std::string& remote = fields[2];
+        const std::string& queues = fields[4];
         for (const auto& end : ends) {
             if (local != end[0] || remote != end[1]) continue;
             std::size_t colon = queues.find(':');
