@@ -89,17 +89,22 @@ bool plain_node_number(const std::uint8_t* text, std::size_t length, std::size_t
     return true;
 }
 
+void set_bit(std::uint64_t* bits, std::uint32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+bool bit(const std::uint64_t* bits, std::uint32_t i) { return ((bits[i >> 6] >> (i & 63)) & 1) != 0; }
+
 // The filter of the wanted nodes' numbers as written plainly: one to five
-// digits, no leading zero, each number that stands for the node (a number
-// is taken in its low 16 bits, so 4464 and 70000 are one node). Bit 0 (the
-// mark of no digits) is set too, so that an entry whose number is not
-// plain goes to the exact reading. Sets of many nodes are read exactly,
-// without a filter.
+// digits, the first 1 to 9, each number that stands for the node (a number
+// is taken in its low 16 bits, so 4464 and 70000 are one node). Its first
+// 1,024 words hold a bit for each pair of first two bytes such a number
+// may start with (as digit_word gives them), the next 1,024 a bit for the
+// mark of each number. Sets of many nodes are read exactly, without a
+// filter.
 void build_filter(CalloutScan& scan, const NodeSet& wanted) {
     scan.filter_built = true;
     if (wanted.size() > 4096) return;
-    scan.filter.assign(1024, 0);
-    scan.filter[0] |= 1;
+    scan.filter.assign(2048, 0);
+    std::uint64_t* pairs = scan.filter.data();
+    std::uint64_t* marks = pairs + 1024;
     const std::uint64_t* words = wanted.words();
     for (std::uint32_t word = 0; words != nullptr && word < 1024; ++word) {
         for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
@@ -109,8 +114,15 @@ void build_filter(CalloutScan& scan, const NodeSet& wanted) {
                 const int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
                 std::uint64_t digits = 0;
                 for (int i = 0; i < n; ++i) digits |= static_cast<std::uint64_t>(text[i] - '0') << (8 * i);
-                const std::uint32_t mark = digits_mark(digits);
-                scan.filter[mark >> 6] |= std::uint64_t{1} << (mark & 63);
+                set_bit(marks, digits_mark(digits));
+                const std::uint32_t first = static_cast<std::uint32_t>(digits & 0xFF);
+                if (n >= 2) {
+                    set_bit(pairs, static_cast<std::uint32_t>(digits & 0xFFFF));
+                } else {
+                    // One digit: any byte after it that is not a digit.
+                    for (std::uint32_t second = 0; second < 256; ++second)
+                        if (second < '0' || second > '9') set_bit(pairs, first | ((second ^ 0x30) << 8));
+                }
             }
         }
     }
@@ -133,14 +145,16 @@ void at_and_quote_bits(const std::uint8_t* text, std::size_t pos, std::uint64_t&
 }
 
 // Whether the number after an '@' at text[at] may stand for a wanted node:
-// its mark is in the filter, or its form is not the plain one the filter
-// knows (six digits or more, a first digit 0, no digits).
+// its first two bytes and its mark are in the filter, or its form is not
+// the plain one the filter knows (no digits, a first digit 0, six digits
+// or more).
 bool may_be_wanted(const std::uint8_t* text, std::size_t at, const std::uint64_t* filter) {
     const DigitWord d = digit_word(text, at + 1);
-    if ((d.not_digit & 0x0000808080808080u) == 0 || (d.values & 0xFF) == 0) return true;
+    if ((d.values & 0xFF) - 1 >= 9) return true;
+    if ((d.not_digit & 0x0000808080808080u) == 0) return true;
+    if (!bit(filter, static_cast<std::uint32_t>(d.values & 0xFFFF))) return false;
     const std::uint64_t below = (d.not_digit ^ (d.not_digit - 1)) >> 8;  // the bytes before the first non-digit
-    const std::uint32_t mark = digits_mark(d.values & below);
-    return ((filter[mark >> 6] >> (mark & 63)) & 1) != 0;
+    return bit(filter + 1024, digits_mark(d.values & below));
 }
 
 // pass_unwanted 64 bytes at a time, through the filter, while the eight
