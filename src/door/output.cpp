@@ -28,7 +28,7 @@ ScreenColour screen_colour;
 
 // Sends the bytes to the caller, leaving out each colour sequence that is
 // the same as the one in force.
-void send_without_repeats(Console* console, const char* p, std::size_t n) {
+[[gnu::noinline]] void send_without_repeats(Console* console, const char* p, std::size_t n) {
     ScreenColour& sc = screen_colour;
     std::size_t from = 0;  // the bytes from here on are still to be sent
     std::size_t i = 0;
@@ -80,20 +80,28 @@ void send(Console* console, const char* p, std::size_t n) {
         console->write_caller(p, n);
 }
 
+// Adds the `n` bytes, every one ESC or printable, to the line record, whose
+// length is `len`. A line longer than the record keeps its first 511
+// characters.
+void keep_plain_in_line(const char* text, std::size_t n, std::size_t& len) {
+    char* line = door_session.current_line;
+    const std::size_t take = n < kLineCapacity - len ? n : kLineCapacity - len;
+    std::memcpy(line + len, text, take);
+    len += take;
+    line[len] = '\0';
+}
+
 // Adds the `n` bytes (no CR among them) to the line record, whose length
 // is `len`, as the caller's screen takes them: a backspace takes the last
 // character back, ESC and printable bytes are kept, other control bytes
 // are not. A line longer than the record keeps its first 511 characters.
 // `plain`: every byte is ESC or printable, so they are kept in one copy.
 void keep_in_line(const char* text, std::size_t n, bool plain, std::size_t& len) {
-    char* line = door_session.current_line;
     if (plain) {
-        const std::size_t take = n < kLineCapacity - len ? n : kLineCapacity - len;
-        std::memcpy(line + len, text, take);
-        len += take;
-        line[len] = '\0';
+        keep_plain_in_line(text, n, len);
         return;
     }
+    char* line = door_session.current_line;
     for (std::size_t i = 0; i < n; ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (u == '\b') {
@@ -112,34 +120,62 @@ void keep_in_line(const char* text, std::size_t n, bool plain, std::size_t& len)
     if (n < 0) buf[0] = '\0';
 }
 
+// The colour sequences of every attribute, from the standard map and from
+// the caller's own (PC order), made once when the program is built:
+// ESC "[0", ";1" for bold, ";5" for blink, ";3" f ";4" b "m", at most 15
+// characters. Attributes 0 and 128 have none.
+struct ColourSequences {
+    struct Sequence {
+        char text[16] = {};
+        std::size_t length = 0;
+    };
+    Sequence of[2][256];  // [user_colours_active][attribute]
+    constexpr ColourSequences() {
+        const char* maps[2] = {"01234567", "04261537"};
+        for (int user = 0; user < 2; ++user) {
+            for (int attr = 0; attr < 256; ++attr) {
+                if (attr == 0 || attr == 128) continue;
+                Sequence& s = of[user][attr];
+                const char* map = maps[user];
+                std::size_t n = 0;
+                s.text[n++] = '\x1b';
+                s.text[n++] = '[';
+                s.text[n++] = '0';
+                if (attr & 8) {
+                    s.text[n++] = ';';
+                    s.text[n++] = '1';
+                }
+                if (attr & 128) {
+                    s.text[n++] = ';';
+                    s.text[n++] = '5';
+                }
+                s.text[n++] = ';';
+                s.text[n++] = '3';
+                s.text[n++] = map[attr & 7];
+                s.text[n++] = ';';
+                s.text[n++] = '4';
+                s.text[n++] = map[(attr >> 4) & 7];
+                s.text[n++] = 'm';
+                s.length = n;
+            }
+        }
+    }
+};
+constexpr ColourSequences kColourSequences;
+
+// The sequence of colour attribute `attr` as color_code makes it (empty
+// without ANSI).
+const ColourSequences::Sequence& colour_sequence(std::uint8_t attr, bool user_colours_active) {
+    static constexpr ColourSequences::Sequence kNone{};
+    if (door_session.ansi == 0) return kNone;
+    return kColourSequences.of[user_colours_active ? 1 : 0][attr];
+}
+
 }  // namespace
 
 char* color_code(std::uint8_t attr, char* buf, bool user_colours_active) {
-    buf[0] = '\0';
-    if (door_session.ansi == 0 || attr == 0 || attr == 128) return buf;
-    const char* map = user_colours_active ? "04261537" : "01234567";
-    // ESC "[0", ";1" for bold, ";5" for blink, ";3" f ";4" b "m": at most
-    // 15 characters. Built by hand: a screen asks for colours on every line.
-    char* p = buf;
-    *p++ = '\x1b';
-    *p++ = '[';
-    *p++ = '0';
-    if (attr & 8) {
-        *p++ = ';';
-        *p++ = '1';
-    }
-    if (attr & 128) {
-        *p++ = ';';
-        *p++ = '5';
-    }
-    *p++ = ';';
-    *p++ = '3';
-    *p++ = map[attr & 7];
-    *p++ = ';';
-    *p++ = '4';
-    *p++ = map[(attr >> 4) & 7];
-    *p++ = 'm';
-    *p = '\0';
+    const ColourSequences::Sequence& s = colour_sequence(attr, user_colours_active);
+    std::memcpy(buf, s.text, s.length + 1);
     return buf;
 }
 
@@ -166,10 +202,8 @@ void door_put(const char* text) {
         }
         send(console, p, static_cast<std::size_t>(q - p + 1));
         line[0] = '\0';
-        // Re-entry: set_color writes its sequence through door_put. The
-        // sequence holds no CR, so the inner call never comes back here.
-        set_color(0);
-        len = std::strlen(line);
+        len = 0;
+        set_color(0, len);
         p = q + 1;
     }
 }
@@ -178,9 +212,11 @@ void door_put_char(char c, std::size_t& line_length) {
     if (door_session.session_ended) return;
     char* line = door_session.current_line;
     if (c == '\r') {
-        const char cr[2] = {c, '\0'};
-        door_put(cr);
-        line_length = std::strlen(line);
+        // As door_put("\r"): the CR, an empty line record, slot 0's colour.
+        send(platform.console, &c, 1);
+        line[0] = '\0';
+        line_length = 0;
+        set_color(0, line_length);
         return;
     }
     platform.console->write_caller(&c, 1);
@@ -248,19 +284,27 @@ void draw_input_field(unsigned width) {
 }
 
 void set_color(std::int16_t slot) {
-    char buf[16];
+    std::size_t len = std::strlen(door_session.current_line);
+    set_color(slot, len);
+}
+
+void set_color(std::int16_t slot, std::size_t& line_length) {
+    if (door_session.session_ended) return;
+    const ColourSequences::Sequence* s = nullptr;
     if (door_session.caller_record_loaded) {
         // Slots 0 to 9 exist in the record; any other slot has no colour.
         std::uint8_t attr = 0;
         if (slot >= 0 && slot < 10)
             attr = (caller_colors.status_flags & 2) ? caller_colors.color_table[slot]
                                                     : caller_colors.mono_table[slot];
-        color_code(attr, buf, true);
-        door_put(buf);
-        return;
+        s = &colour_sequence(attr, true);
+    } else if (slot >= 0 && slot <= 7) {
+        s = &colour_sequence(kSlotAttributes[slot], false);
     }
-    if (slot < 0 || slot > 7) return;
-    door_put(color_code(kSlotAttributes[slot], buf));
+    if (s == nullptr || s->length == 0) return;
+    // As door_put of the sequence: ESC and printable bytes only, no CR.
+    keep_plain_in_line(s->text, s->length, line_length);
+    send(platform.console, s->text, s->length);
 }
 
 char* center_text(char* text) {

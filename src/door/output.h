@@ -59,6 +59,9 @@ void new_line();
 void clear_screen();
 void draw_input_field(unsigned width);
 void set_color(std::int16_t slot);
+// set_color for a writer that keeps `line_length` (strlen(current_line)),
+// as door_put_char does.
+void set_color(std::int16_t slot, std::size_t& line_length);
 // Centres the text in place on the caller's screen width.
 // REQUIRES: the buffer has room for up to 41 more characters.
 char* center_text(char* text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/control_bytes.h"
 #include "door/door_session.h"
 #include "door/key_input.h"
 #include "door/output.h"
@@ -64,22 +65,34 @@ struct RunBytes {
 };
 constexpr RunBytes kRunBytes;
 
-// Where the first screen row of `text` ends. Columns are counted as the
-// caller's terminal shows them: a colour code (0x03 and the next byte), an
-// ESC sequence up to its "m", CR and LF take none, a backspace takes one
-// back. When the text is wider than W - 1 columns, the cut goes to the last
-// break (space, backspace or LF not part of a colour code) before the first
-// column too many, if that break is less than W / 2 back; otherwise to that
-// column itself. The cut is never 0, so every row makes progress, however
-// narrow the screen.
-std::size_t row_end(const char* text, int width) {
-    const int max_col = width - 1;
-    int count = 0;
+// Where the first screen row of `text` (`length` bytes before its NUL)
+// ends. Columns are counted as the caller's terminal shows them: a colour
+// code (0x03 and the next byte), an ESC sequence up to its "m", CR and LF
+// take none, a backspace takes one back. When the text is wider than W - 1
+// columns, the cut goes to the last break (space, backspace or LF not part
+// of a colour code) before the first column too many, if that break is
+// less than W / 2 back; otherwise to that column itself. The cut is never
+// 0, so every row makes progress, however narrow the screen.
+std::size_t row_end(const char* text, std::size_t length, int width) {
+    const std::ptrdiff_t max_col = width - 1;
+    std::ptrdiff_t count = 0;
     std::size_t i = 0;
-    for (;; ++i) {
+    for (;;) {
+        // The ordinary bytes before the next control byte take a column
+        // each; the first of them with no column left is where the row is
+        // too wide.
+        const std::size_t n = ordinary_prefix(text + i, length - i);
+        const std::ptrdiff_t room = max_col - count;
+        if (n > 0 && static_cast<std::ptrdiff_t>(n) > room) {
+            i += room > 0 ? static_cast<std::size_t>(room) : 0;
+            break;
+        }
+        count += static_cast<std::ptrdiff_t>(n);
+        i += n;
         const auto c = static_cast<unsigned char>(text[i]);
         if (!kRowBytes.special[c]) {
             if (++count > max_col) break;
+            ++i;
             continue;
         }
         if (c == '\0') return i;  // the whole text fits
@@ -91,6 +104,7 @@ std::size_t row_end(const char* text, int width) {
             while (text[i + 1] != '\0' && text[i] != 'm') ++i;
         }
         // CR and LF take no column.
+        ++i;
     }
     const std::size_t hard = i;
     for (std::size_t b = hard; b >= 1; --b) {
@@ -108,14 +122,16 @@ std::size_t row_end(const char* text, int width) {
 // row is followed by a line end only when text remains.
 void print_rows(char* text, int& abort_flag, bool paged) {
     char* rest = text;
+    std::size_t left = std::strlen(text);  // the bytes from rest on
     while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
-        std::size_t cut = row_end(rest, door_session.screen_width);
+        std::size_t cut = row_end(rest, left, door_session.screen_width);
         char saved = rest[cut];
         rest[cut] = '\0';
         if (rest[cut - 1] == ' ') rest[cut - 1] = '\0';
         print_coded_text(rest, abort_flag);
         rest[cut] = saved;
         rest += cut;
+        left -= cut;
         if (*rest != '\0' || (!paged && abort_flag != 0)) new_line();
     }
 }
@@ -152,13 +168,11 @@ void print_coded_text(const char* text, int& abort_flag) {
     // door_put_char and door_put_run has written.
     std::size_t line_length = std::strlen(door_session.current_line);
     const char* p = text;
+    const char* const text_end = text + std::strlen(text);
     while (*p != '\0' && abort_flag == 0 && !session_over()) {
         const char* last = p;  // the last byte handled in this step
         if (*p == 0x03) {
-            if (p[1] >= '0' && p[1] <= '7' && ansi) {
-                set_color(static_cast<std::int16_t>(p[1] - '0'));
-                line_length = std::strlen(door_session.current_line);
-            }
+            if (p[1] >= '0' && p[1] <= '7' && ansi) set_color(static_cast<std::int16_t>(p[1] - '0'), line_length);
             // The byte after the code is skipped; a code at the very end
             // ends the text.
             if (p[1] != '\0') last = p + 1;
@@ -166,20 +180,22 @@ void print_coded_text(const char* text, int& abort_flag) {
             door_put_char(*p, line_length);
         } else {
             std::uint8_t seen = kRunBytes.kind[static_cast<unsigned char>(*p)] & kControl;  // the first may be LF
+            const std::size_t left = static_cast<std::size_t>(text_end - p);
+            const char* const limit = p + (every < left ? every : left);
             const char* end = p + 1;
-            for (; static_cast<std::size_t>(end - p) < every; ++end) {
+            for (;;) {
+                end += ordinary_prefix(end, static_cast<std::size_t>(limit - end));
+                if (end == limit) break;
                 const std::uint8_t kind = kRunBytes.kind[static_cast<unsigned char>(*end)];
                 if (kind & kEndsRun) break;
                 seen |= kind;
+                ++end;
             }
             door_put_run(p, static_cast<std::size_t>(end - p), seen == 0, line_length);
             last = end - 1;
         }
         char next = last[1];
-        if ((next == '\0' || next == '\r' || next == '\n') && ansi) {
-            set_color(0);
-            line_length = std::strlen(door_session.current_line);
-        }
+        if ((next == '\0' || next == '\r' || next == '\n') && ansi) set_color(0, line_length);
         if (key_waiting()) {
             check_abort(abort_flag);
             line_length = std::strlen(door_session.current_line);

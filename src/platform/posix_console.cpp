@@ -266,9 +266,14 @@ void PosixConsole::write_local_screen(const char* p, std::size_t n) { write_full
 
 void PosixConsole::write_caller(const char* bytes, std::size_t n) {
     if (lost_) return;
-    // Displays write one character at a time: that case costs a store.
-    if (n == 1 && out_length_ < kOutputChunk - 1) {
-        out_[out_length_++] = *bytes;
+    // Displays write a character or a short piece at a time: while it
+    // leaves room to spare, that costs a store or one copy.
+    if (n < kOutputChunk - out_length_) {
+        if (n == 1)
+            out_[out_length_] = *bytes;
+        else
+            std::memcpy(out_ + out_length_, bytes, n);
+        out_length_ += n;
         return;
     }
     collect(bytes, n);

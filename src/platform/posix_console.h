@@ -141,7 +141,7 @@ private:
     bool escape_pending() const;
     void write_local_screen(const char* p, std::size_t n);
     // Adds to the collected output, writing it whenever it fills up. Out of
-    // line, so that write_caller's one-character case stays a store.
+    // line, so that write_caller's case of a piece that fits stays short.
     [[gnu::noinline]] void collect(const char* bytes, std::size_t n);
 
     std::unique_ptr<CallerStream> stream_;

@@ -360,5 +360,45 @@ TEST_F(TextDisplayTest, AnEndedSessionStopsTheDisplay) {
     EXPECT_EQ(out.find("line 2"), std::string::npos) << out;
 }
 
+// Rows are cut by the columns the bytes take, wherever in the row a byte
+// that takes none, one or one back stands: every position of a 20-column
+// screen (19 columns a row) and past it. The same with runs of bytes.
+TEST_F(TextDisplayTest, RowCutsWhereverTheSpecialBytesStand) {
+    door_session.screen_width = 20;
+    RunsConsole runs{fake.clock};
+    for (int use_runs = 0; use_runs < 2; ++use_runs) {
+        if (use_runs) platform.console = &runs;
+        auto shown = [&](const std::string& line) {
+            int abort_flag = 0;
+            print_text_line(line.c_str(), abort_flag);
+            return use_runs ? runs.take_output() : fake.console.take_output();
+        };
+        SCOPED_TRACE(use_runs ? "runs" : "character by character");
+        EXPECT_EQ(shown(std::string(19, 'x')), std::string(19, 'x') + "\r\n");
+        EXPECT_EQ(shown(std::string(20, 'x')), std::string(19, 'x') + "\r\nx\r\n");
+        EXPECT_EQ(shown(std::string(38, 'x')), std::string(19, 'x') + "\r\n" + std::string(19, 'x') + "\r\n");
+        for (std::size_t at = 0; at <= 20; ++at) {
+            SCOPED_TRACE(at);
+            const std::string x20(20, 'x'), x19(19, 'x');
+            // A colour code takes no column (and without ANSI shows nothing).
+            EXPECT_EQ(shown(x20.substr(0, at) + "\x03" "1" + x20.substr(at)), x19 + "\r\nx\r\n");
+            // A backspace takes one back: 20 characters fit in 19 columns,
+            // unless the 20th comes before it.
+            const std::string back = x20.substr(0, at) + "\b" + x20.substr(at);
+            EXPECT_EQ(shown(back), at < 20 ? back + "\r\n" : x19 + "\r\nx\b\r\n");
+            // An ESC sequence takes none.
+            const std::string esc = x19.substr(0, at) + "\x1b[1;33m" + x19.substr(at < 19 ? at : 19);
+            EXPECT_EQ(shown(esc), esc + "\r\n");
+            // Any other control byte takes one, as a letter does.
+            if (at < 20) {
+                std::string bell = x20;
+                bell[at] = '\a';
+                EXPECT_EQ(shown(bell), bell.substr(0, 19) + "\r\n" + bell.substr(19) + "\r\n");
+            }
+        }
+    }
+    platform.console = &fake.console;
+}
+
 }  // namespace
 }  // namespace vane
