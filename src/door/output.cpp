@@ -262,7 +262,17 @@ void door_println(const char* format, ...) {
     door_put(buf);
 }
 
-void new_line() { door_put("\r\n"); }
+// As door_put("\r\n"): the CR, an empty line record, the colour of slot
+// 0, then the LF, which the record does not keep.
+void new_line() {
+    if (door_session.session_ended) return;
+    Console* console = platform.console;
+    send(console, "\r", 1);
+    door_session.current_line[0] = '\0';
+    std::size_t len = 0;
+    set_color(0, len);
+    send(console, "\n", 1);
+}
 
 // Erasing the display homes the cursor only on ANSI-BBS terminals; xterm
 // and its kin leave it where it was, so the home sequence follows.

@@ -28,8 +28,13 @@ bool session_over() { return door_session.session_ended; }
 // A CR when the text holds none, then an LF when it holds none.
 // REQUIRES: the buffer has room for two more characters.
 void end_with_cr_lf(char* text) {
-    if (std::strchr(text, '\r') == nullptr) std::strcat(text, "\r");
-    if (std::strchr(text, '\n') == nullptr) std::strcat(text, "\n");
+    const bool has_cr = std::strchr(text, '\r') != nullptr;
+    const bool has_lf = std::strchr(text, '\n') != nullptr;
+    if (has_cr && has_lf) return;
+    std::size_t n = std::strlen(text);
+    if (!has_cr) text[n++] = '\r';
+    if (!has_lf) text[n++] = '\n';
+    text[n] = '\0';
 }
 
 void remove_ctrl_a(char* text) {
@@ -117,40 +122,8 @@ std::size_t row_end(const char* text, std::size_t length, int width) {
     return hard == 0 ? 1 : hard;
 }
 
-// Prints the rows of one prepared line. In a paged display the abort flag
-// only cuts a row short (print_coded_text clears it for every row), and a
-// row is followed by a line end only when text remains.
-void print_rows(char* text, int& abort_flag, bool paged) {
-    char* rest = text;
-    std::size_t left = std::strlen(text);  // the bytes from rest on
-    while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
-        std::size_t cut = row_end(rest, left, door_session.screen_width);
-        char saved = rest[cut];
-        rest[cut] = '\0';
-        if (rest[cut - 1] == ' ') rest[cut - 1] = '\0';
-        print_coded_text(rest, abort_flag);
-        rest[cut] = saved;
-        rest += cut;
-        left -= cut;
-        if (*rest != '\0' || (!paged && abort_flag != 0)) new_line();
-    }
-}
-
-// The [C]ontinuous or [N]ext Page prompt; erases itself. Returns true for C.
-bool ask_continuous() { return two_key_prompt("[C]ontinuous or [N]ext Page: ", 'C', 'N') == 'C'; }
-
-// Whether `f` is open; says so when it is not.
-bool opened_or_reported(const ReadFile& f, const char* path) {
-    if (!f.is_open()) {
-        door_println("%s not found!", path);
-        new_line();
-    }
-    return f.is_open();
-}
-
-}  // namespace
-
-void print_coded_text(const char* text, int& abort_flag) {
+// print_coded_text of the `length` bytes at `text` (NUL after them).
+void print_coded(const char* text, std::size_t length, int& abort_flag) {
     if (session_over()) {
         abort_flag = 1;
         return;
@@ -168,7 +141,7 @@ void print_coded_text(const char* text, int& abort_flag) {
     // door_put_char and door_put_run has written.
     std::size_t line_length = std::strlen(door_session.current_line);
     const char* p = text;
-    const char* const text_end = text + std::strlen(text);
+    const char* const text_end = text + length;
     while (*p != '\0' && abort_flag == 0 && !session_over()) {
         const char* last = p;  // the last byte handled in this step
         if (*p == 0x03) {
@@ -203,6 +176,41 @@ void print_coded_text(const char* text, int& abort_flag) {
         p = last + 1;
     }
 }
+// Prints the rows of one prepared line. In a paged display the abort flag
+// only cuts a row short (print_coded_text clears it for every row), and a
+// row is followed by a line end only when text remains.
+void print_rows(char* text, int& abort_flag, bool paged) {
+    char* rest = text;
+    std::size_t left = std::strlen(text);  // the bytes from rest on
+    while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
+        std::size_t cut = row_end(rest, left, door_session.screen_width);
+        char saved = rest[cut];
+        rest[cut] = '\0';
+        std::size_t row_length = cut;
+        if (rest[cut - 1] == ' ') rest[--row_length] = '\0';
+        print_coded(rest, row_length, abort_flag);
+        rest[cut] = saved;
+        rest += cut;
+        left -= cut;
+        if (*rest != '\0' || (!paged && abort_flag != 0)) new_line();
+    }
+}
+
+// The [C]ontinuous or [N]ext Page prompt; erases itself. Returns true for C.
+bool ask_continuous() { return two_key_prompt("[C]ontinuous or [N]ext Page: ", 'C', 'N') == 'C'; }
+
+// Whether `f` is open; says so when it is not.
+bool opened_or_reported(const ReadFile& f, const char* path) {
+    if (!f.is_open()) {
+        door_println("%s not found!", path);
+        new_line();
+    }
+    return f.is_open();
+}
+
+}  // namespace
+
+void print_coded_text(const char* text, int& abort_flag) { print_coded(text, std::strlen(text), abort_flag); }
 
 void print_wrapped_line(char* line, int& abort_flag) {
     abort_flag = 0;
@@ -231,7 +239,10 @@ void type_text_file(const char* path) {
     char line[kFileLineSize];
     while (abort_flag == 0 && !session_over() && f.read_line(line, kTextReadLimit)) {
         if (line[0] == 0x02) center_text(line);
-        print_text_line(line, abort_flag);
+        // As print_text_line, on the line itself: it is this reader's own,
+        // with room for the line end and never longer than that copy.
+        end_with_cr_lf(line);
+        print_wrapped_line(line, abort_flag);
     }
     new_line();
 }

@@ -221,8 +221,13 @@ void PosixConsole::fill(int timeout_ms) {
 }
 
 bool PosixConsole::key_waiting() {
+    // Most tests end here, at the cost of a count.
+    if (keys_.empty() && ++tests_since_poll_ < kClockEvery) return false;
+    return look_for_key();
+}
+
+bool PosixConsole::look_for_key() {
     if (keys_.empty()) {
-        if (++tests_since_poll_ < kClockEvery) return false;
         tests_since_poll_ = 0;
         if (monotonic_ms() - last_poll_ms_ < kKeyPollMs) return false;
         fill(0);

@@ -128,6 +128,9 @@ private:
         kRaw,            // a local run fed by a pipe: bytes as they come
     };
 
+    // The rest of key_waiting, once the count of tests says the input is
+    // due to be looked at (or a key is already waiting).
+    [[gnu::noinline]] bool look_for_key();
     // Polls standard input and the channel for up to timeout_ms and takes
     // what has arrived into the key queue.
     void fill(int timeout_ms);
