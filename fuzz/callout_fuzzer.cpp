@@ -1,11 +1,15 @@
 // CALLOUT.NET, the network software's list of nodes to call: any text
 // parses without reading past its end (the text is given in a block of
 // exactly its length, so ASan sees every byte beyond it), counting and
-// filling agree, and the call-window rule answers for every entry at every
-// hour of the week.
+// filling agree, a scan for some nodes keeps exactly the entries of those
+// nodes that the whole parse gives (the fast pass over the other entries
+// and its filter), and the call-window rule answers for every entry at
+// every hour of the week.
 #include <vector>
 
+#include "bbsdata/callout_text.h"
 #include "bbsdata/network_lists.h"
+#include "bbsdata/node_set.h"
 #include "stats/network_stats.h"
 #include "support/fuzz_harness.h"
 
@@ -29,6 +33,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               first[i].window_start == entries[i].window_start &&
                               first[i].window_end == entries[i].window_end,
                           "the first entries do not depend on the room");
+    }
+    // The nodes wanted: every other node the text names, the nodes one above
+    // those it names (near misses for the filter), and all it names.
+    for (int kind = 0; kind < 3; ++kind) {
+        NodeSet wanted;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (kind == 0 && i % 2 == 0) wanted.add(entries[i].callout_node);
+            if (kind == 1) wanted.add(static_cast<std::uint16_t>(entries[i].callout_node + 1));
+            if (kind == 2) wanted.add(entries[i].callout_node);
+        }
+        std::vector<CalloutEntry> kept;
+        CalloutScan scan;
+        scan_callout(bytes, size, true, scan, &wanted, kept);
+        fuzz::require(scan.count == count, "a scan for some nodes counts every entry");
+        std::size_t k = 0;
+        for (const CalloutEntry& e : entries) {
+            if (!wanted.has(e.callout_node)) continue;
+            fuzz::require(k < kept.size() && kept[k].callout_node == e.callout_node &&
+                              kept[k].callout_flags == e.callout_flags && kept[k].window_start == e.window_start &&
+                              kept[k].window_end == e.window_end,
+                          "a scan for some nodes keeps what the whole parse gives for them");
+            ++k;
+        }
+        fuzz::require(k == kept.size(), "a scan for some nodes keeps nothing else");
     }
     for (const CalloutEntry& e : entries)
         for (int day = 0; day < 7; ++day)
