@@ -78,7 +78,9 @@ constexpr RunBytes kRunBytes;
 // of a colour code) before the first column too many, if that break is
 // less than W / 2 back; otherwise to that column itself. The cut is never
 // 0, so every row makes progress, however narrow the screen.
-std::size_t row_end(const char* text, std::size_t length, int width) {
+// `ordinary` is set to how many bytes at the start of the text are found to
+// be 0x20 or above on the way (perhaps more than the row holds).
+std::size_t row_end(const char* text, std::size_t length, int width, std::size_t& ordinary) {
     const std::ptrdiff_t max_col = width - 1;
     std::ptrdiff_t count = 0;
     std::size_t i = 0;
@@ -87,6 +89,7 @@ std::size_t row_end(const char* text, std::size_t length, int width) {
         // each; the first of them with no column left is where the row is
         // too wide.
         const std::size_t n = ordinary_prefix(text + i, length - i);
+        if (i == 0) ordinary = n;
         const std::ptrdiff_t room = max_col - count;
         if (n > 0 && static_cast<std::ptrdiff_t>(n) > room) {
             i += room > 0 ? static_cast<std::size_t>(room) : 0;
@@ -122,8 +125,9 @@ std::size_t row_end(const char* text, std::size_t length, int width) {
     return hard == 0 ? 1 : hard;
 }
 
-// print_coded_text of the `length` bytes at `text` (NUL after them).
-void print_coded(const char* text, std::size_t length, int& abort_flag) {
+// print_coded_text of the `length` bytes at `text` (NUL after them), the
+// first `ordinary` of which are known to be 0x20 or above.
+void print_coded(const char* text, std::size_t length, int& abort_flag, std::size_t ordinary = 0) {
     if (session_over()) {
         abort_flag = 1;
         return;
@@ -156,6 +160,9 @@ void print_coded(const char* text, std::size_t length, int& abort_flag) {
             const std::size_t left = static_cast<std::size_t>(text_end - p);
             const char* const limit = p + (every < left ? every : left);
             const char* end = p + 1;
+            // The bytes the row's cut found ordinary need no second look.
+            const std::size_t run_room = static_cast<std::size_t>(limit - p);
+            if (p == text && ordinary > 1) end = p + (ordinary < run_room ? ordinary : run_room);
             for (;;) {
                 end += ordinary_prefix(end, static_cast<std::size_t>(limit - end));
                 if (end == limit) break;
@@ -183,12 +190,13 @@ void print_rows(char* text, int& abort_flag, bool paged) {
     char* rest = text;
     std::size_t left = std::strlen(text);  // the bytes from rest on
     while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
-        std::size_t cut = row_end(rest, left, door_session.screen_width);
+        std::size_t ordinary = 0;
+        std::size_t cut = row_end(rest, left, door_session.screen_width, ordinary);
         char saved = rest[cut];
         rest[cut] = '\0';
         std::size_t row_length = cut;
         if (rest[cut - 1] == ' ') rest[--row_length] = '\0';
-        print_coded(rest, row_length, abort_flag);
+        print_coded(rest, row_length, abort_flag, ordinary < row_length ? ordinary : row_length);
         rest[cut] = saved;
         rest += cut;
         left -= cut;
