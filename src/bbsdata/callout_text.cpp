@@ -105,27 +105,23 @@ void build_filter(CalloutScan& scan, const NodeSet& wanted) {
     scan.filter.assign(2048, 0);
     std::uint64_t* pairs = scan.filter.data();
     std::uint64_t* marks = pairs + 1024;
-    const std::uint64_t* words = wanted.words();
-    for (std::uint32_t word = 0; words != nullptr && word < 1024; ++word) {
-        for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
-            const std::uint32_t node = word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
-            for (std::uint32_t number = node; number <= 99999; number += 65536) {
-                char text[8];
-                const int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
-                std::uint64_t digits = 0;
-                for (int i = 0; i < n; ++i) digits |= static_cast<std::uint64_t>(text[i] - '0') << (8 * i);
-                set_bit(marks, digits_mark(digits));
-                const std::uint32_t first = static_cast<std::uint32_t>(digits & 0xFF);
-                if (n >= 2) {
-                    set_bit(pairs, static_cast<std::uint32_t>(digits & 0xFFFF));
-                } else {
-                    // One digit: any byte after it that is not a digit.
-                    for (std::uint32_t second = 0; second < 256; ++second)
-                        if (second < '0' || second > '9') set_bit(pairs, first | ((second ^ 0x30) << 8));
-                }
+    wanted.for_each([&](std::uint16_t node) {
+        for (std::uint32_t number = node; number <= 99999; number += 65536) {
+            char text[8];
+            const int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(number));
+            std::uint64_t digits = 0;
+            for (int i = 0; i < n; ++i) digits |= static_cast<std::uint64_t>(text[i] - '0') << (8 * i);
+            set_bit(marks, digits_mark(digits));
+            const std::uint32_t first = static_cast<std::uint32_t>(digits & 0xFF);
+            if (n >= 2) {
+                set_bit(pairs, static_cast<std::uint32_t>(digits & 0xFFFF));
+            } else {
+                // One digit: any byte after it that is not a digit.
+                for (std::uint32_t second = 0; second < 256; ++second)
+                    if (second < '0' || second > '9') set_bit(pairs, first | ((second ^ 0x30) << 8));
             }
         }
-    }
+    });
 }
 
 #if defined(__SSE2__)

@@ -147,7 +147,14 @@ Ending visit_contacts(const NetworkEntry& net, Take take, const std::function<vo
 Ending load_callout_list(const NodeSet& wanted) {
     NetworkEntry* net = current_network_entry();
     if (net == nullptr) return kGoOn;
-    const NodeSet fresh = wanted.without(net->callout_looked_up);
+    const std::vector<std::uint16_t>& looked_up = net->callout_looked_up;
+    NodeSet fresh;
+    std::vector<std::uint16_t> fresh_nodes;  // the same, in ascending order
+    wanted.for_each([&](std::uint16_t node) {
+        if (std::binary_search(looked_up.begin(), looked_up.end(), node)) return;
+        fresh.add(node);
+        fresh_nodes.push_back(node);
+    });
     if (fresh.empty()) return kGoOn;
     std::size_t length = 0;
     try {
@@ -162,7 +169,11 @@ Ending load_callout_list(const NodeSet& wanted) {
                    std::back_inserter(merged),
                    [](const CalloutEntry& a, const CalloutEntry& b) { return a.callout_node < b.callout_node; });
         net->callout = std::move(merged);
-        net->callout_looked_up.add_all(fresh);
+        std::vector<std::uint16_t> all;
+        all.reserve(looked_up.size() + fresh_nodes.size());
+        std::merge(looked_up.begin(), looked_up.end(), fresh_nodes.begin(), fresh_nodes.end(),
+                   std::back_inserter(all));
+        net->callout_looked_up = std::move(all);
     } catch (const std::bad_alloc&) {
         return no_memory_for_list(message_count(length + 512));
     }
@@ -194,6 +205,7 @@ void discard_network_lists(NetworkEntry& net) {
     net.callout.clear();
     net.callout.shrink_to_fit();
     net.callout_looked_up.clear();
+    net.callout_looked_up.shrink_to_fit();
     net.callout_loaded = false;
     net.contact.clear();
     net.contact.shrink_to_fit();

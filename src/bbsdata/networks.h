@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bbsdata/network_lists.h"
-#include "bbsdata/node_set.h"
 
 namespace vane {
 
@@ -27,8 +26,10 @@ struct NetworkEntry {
     // found in CALLOUT.NET, the entry that counts (the last in the file),
     // ordered by node number.
     std::vector<CalloutEntry> callout;
-    // The nodes asked for, found or not; CALLOUT.NET was read for them.
-    NodeSet callout_looked_up;
+    // The nodes asked for, found or not, in ascending order; CALLOUT.NET
+    // was read for them. Kept as numbers: a board may run many networks,
+    // each with a few nodes looked up.
+    std::vector<std::uint16_t> callout_looked_up;
     bool callout_loaded = false;
     // The CONTACT.NET records in file order. When the file holds more than
     // kMaxKeptContacts of them the list stays empty, contact_streamed is

@@ -25,29 +25,12 @@ public:
         w |= bit;
     }
 
-    // Adds every node of `other`.
-    void add_all(const NodeSet& other) {
-        if (other.empty()) return;
-        if (words_.empty()) words_.assign(kWords, 0);
-        count_ = 0;
-        for (std::size_t i = 0; i < kWords; ++i) {
-            words_[i] |= other.words_[i];
-            count_ += static_cast<std::size_t>(__builtin_popcountll(words_[i]));
-        }
-    }
-
-    // The nodes of this set that are not in `other`.
-    NodeSet without(const NodeSet& other) const {
-        NodeSet rest;
-        if (empty()) return rest;
-        rest.words_ = words_;
-        rest.count_ = 0;
-        for (std::size_t i = 0; i < kWords; ++i) {
-            if (!other.words_.empty()) rest.words_[i] &= ~other.words_[i];
-            rest.count_ += static_cast<std::size_t>(__builtin_popcountll(rest.words_[i]));
-        }
-        if (rest.count_ == 0) rest.words_.clear();
-        return rest;
+    // Calls `visit` with each node of the set, from the lowest up.
+    template <typename Visit>
+    void for_each(Visit visit) const {
+        for (std::size_t word = 0; word < words_.size(); ++word)
+            for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1)
+                visit(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
     }
 
     void clear() {
