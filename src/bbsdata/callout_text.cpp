@@ -44,10 +44,6 @@ long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos,
     return magnitude == 0 ? 0 : -static_cast<long>(magnitude - 1) - 1;
 }
 
-bool has(const std::uint64_t* words, std::uint16_t node) {
-    return words != nullptr && ((words[node >> 6] >> (node & 63)) & 1) != 0;
-}
-
 // The eight bytes from text[at], the first one lowest, each digit made its
 // value (a digit byte XOR '0'), and the top bit of each byte from the first
 // non-digit on (a carry can only move upwards, past that byte).
@@ -191,10 +187,9 @@ std::size_t pass_filtered(const std::uint8_t* text, std::size_t length, std::siz
 // are settled by the exact reading), or at `length`, and returns where.
 std::size_t pass_unwanted(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan,
                           const NodeSet& wanted) {
-    const std::uint64_t* words = wanted.words();
     auto unwanted_entry = [&](std::size_t at) {
         std::uint16_t node = 0;
-        if (!plain_node_number(text, length, at + 1, node) || has(words, node)) return false;
+        if (!plain_node_number(text, length, at + 1, node) || wanted.has(node)) return false;
         ++scan.count;
         scan.in_entry = true;
         return true;
@@ -205,21 +200,8 @@ std::size_t pass_unwanted(const std::uint8_t* text, std::size_t length, std::siz
         pos = pass_filtered(text, length, pos, scan);
         if (pos < length && (text[pos] == '"' || text[pos] == '@')) return pos;
     }
-    const __m128i at_sign = _mm_set1_epi8('@');
-    const __m128i quote = _mm_set1_epi8('"');
-    for (; length >= 16 && pos <= length - 16; pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
-        unsigned ats = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at_sign)));
-        const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
-        // Only the bytes before the first quote are passed here.
-        if (quotes != 0) ats &= (quotes & (0u - quotes)) - 1;
-        for (; ats != 0; ats &= ats - 1) {
-            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(ats));
-            if (!unwanted_entry(at)) return at;
-        }
-        if (quotes != 0) return pos + static_cast<std::size_t>(__builtin_ctz(quotes));
-    }
 #endif
+    // The rest, and every entry when there is no filter, a byte at a time.
     for (; pos < length; ++pos) {
         if (text[pos] == '"') return pos;
         if (text[pos] == '@' && !unwanted_entry(pos)) return pos;
@@ -247,7 +229,6 @@ constexpr CalloutTokens kCalloutTokens;
 // quote lies within the next 19 characters, else the scan moves on by 20.
 std::size_t scan_callout(const std::uint8_t* text, std::size_t length, bool final, CalloutScan& scan,
                          const NodeSet* wanted, std::vector<CalloutEntry>& kept) {
-    const std::uint64_t* wanted_words = wanted != nullptr ? wanted->words() : nullptr;
     std::size_t pos = 0;
     while (true) {
         if (wanted != nullptr && !scan.keeping) {
@@ -280,7 +261,7 @@ std::size_t scan_callout(const std::uint8_t* text, std::size_t length, bool fina
             if (scan.in_entry && scan.keeping) kept.push_back(scan.entry);
             ++scan.count;
             scan.in_entry = true;
-            scan.keeping = wanted == nullptr || has(wanted_words, node);
+            scan.keeping = wanted == nullptr || wanted->has(node);
             scan.entry = CalloutEntry{};
             scan.entry.callout_node = node;
         } else if (scan.in_entry) {

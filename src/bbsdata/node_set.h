@@ -14,9 +14,6 @@ public:
 
     bool has(std::uint16_t node) const { return !words_.empty() && ((words_[node >> 6] >> (node & 63)) & 1) != 0; }
 
-    // The bits, 64 nodes a word from node 0 up; null while the set is empty.
-    const std::uint64_t* words() const { return words_.empty() ? nullptr : words_.data(); }
-
     void add(std::uint16_t node) {
         if (words_.empty()) words_.assign(kWords, 0);
         std::uint64_t& w = words_[node >> 6];
