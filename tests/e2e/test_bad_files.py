@@ -21,18 +21,16 @@ they were. What a case must show:
 The cases run in parallel (they share nothing); each test checks one.
 """
 
-import concurrent.futures
 import os
 import random
 import re
-import shutil
 import struct
 import tempfile
 
 import pytest
 
 from screen_driver import ScreenVisit
-from vane_e2e import Session, board, now, plain
+from vane_e2e import Session, board, cases_at_once, now, plain
 
 USER = 1  # the sysop, calling in
 # Cases run at once, whatever the machine: the driver waits for what VANE
@@ -182,21 +180,7 @@ def run_case(case):
 
 @pytest.fixture(scope="module")
 def outcomes(request):
-    wanted = [item.callspec.params["case"] for item in request.session.items
-              if item.module is request.module and hasattr(item, "callspec")]
-    results = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=CASES_AT_ONCE) as pool:
-        futures = {pool.submit(run_case, case): case for case in wanted}
-        for f in concurrent.futures.as_completed(futures):
-            case = futures[f]
-            try:
-                results[case] = f.result()
-            except Exception as e:  # the test of that case reports it
-                results[case] = e
-    yield results
-    for r in results.values():
-        if isinstance(r, dict):
-            shutil.rmtree(r["board"].root, ignore_errors=True)
+    yield from cases_at_once(request, "case", run_case, CASES_AT_ONCE)
 
 
 @pytest.mark.parametrize("case", CASES, ids=["%s-%s" % c for c in CASES])

@@ -20,12 +20,10 @@ that spins uses all of a processor, both far beyond them.
 The cases run in parallel; each test checks one.
 """
 
-import concurrent.futures
 import fcntl
 import os
 import pty
 import select
-import shutil
 import socket
 import struct
 import subprocess
@@ -37,7 +35,7 @@ import pytest
 
 from screen_driver import ScreenVisit
 from standin_host import SocketHost
-from vane_e2e import BINARY, F_KEYS, board, make_board, now, plain, vane_env
+from vane_e2e import BINARY, F_KEYS, board, cases_at_once, make_board, now, plain, vane_env
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 # CPU seconds a waiting VANE may use in WAIT_CHECK seconds (a spin uses them all).
@@ -269,20 +267,7 @@ def run_case(name):
 
 @pytest.fixture(scope="module")
 def outcomes(request):
-    wanted = [item.callspec.params["name"] for item in request.session.items
-              if item.module is request.module and hasattr(item, "callspec")]
-    results = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(wanted) or 1) as pool:
-        futures = {pool.submit(run_case, name): name for name in wanted}
-        for f in concurrent.futures.as_completed(futures):
-            try:
-                results[futures[f]] = f.result()
-            except Exception as e:  # the test of that case reports it
-                results[futures[f]] = e
-    yield results
-    for r in results.values():
-        if isinstance(r, dict):
-            shutil.rmtree(r["board"].root, ignore_errors=True)
+    yield from cases_at_once(request, "name", run_case)
 
 
 @pytest.mark.parametrize("name", list(CASES))

@@ -17,10 +17,8 @@ until the line is full. Then:
 The cases run in parallel; each test checks one.
 """
 
-import concurrent.futures
 import fcntl
 import os
-import shutil
 import signal
 import struct
 import termios
@@ -30,7 +28,7 @@ import pytest
 
 from screen_driver import ScreenVisit
 from test_lost_caller import LONG, LONG_LINES, Line, nth
-from vane_e2e import board, now
+from vane_e2e import board, cases_at_once, now
 
 STALL_SECONDS = 180
 # (line kind, what fills the line, signal to send once it is full, or None:
@@ -120,20 +118,7 @@ def run_case(name):
 
 @pytest.fixture(scope="module")
 def outcomes(request):
-    wanted = [item.callspec.params["name"] for item in request.session.items
-              if item.module is request.module and hasattr(item, "callspec")]
-    results = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(wanted) or 1) as pool:
-        futures = {pool.submit(run_case, name): name for name in wanted}
-        for f in concurrent.futures.as_completed(futures):
-            try:
-                results[futures[f]] = f.result()
-            except Exception as e:  # the test of that case reports it
-                results[futures[f]] = e
-    yield results
-    for r in results.values():
-        if isinstance(r, dict):
-            shutil.rmtree(r["board"].root, ignore_errors=True)
+    yield from cases_at_once(request, "name", run_case)
 
 
 @pytest.mark.parametrize("name", list(CASES))

@@ -12,9 +12,11 @@ the day or the hour the tests run; tools/date-check runs them at other
 instants.
 """
 
+import concurrent.futures
 import glob
 import os
 import re
+import shutil
 import sys
 import tempfile
 import time
@@ -111,6 +113,28 @@ def board(tmp_path=None, **kwargs):
     root = str(root)
     kwargs.setdefault("now", int(now()))
     return make_board.make_board(root, **kwargs)
+
+
+def cases_at_once(request, param, run_case, at_once=None):
+    """For a module-scoped fixture: runs run_case(case) for the cases its
+    module's tests are parametrized with (`param`), `at_once` at a time (all
+    by default), and yields {case: what run_case returned, or the exception
+    it raised, which the test of that case reports}; then removes the boards
+    of the results that name one."""
+    wanted = [item.callspec.params[param] for item in request.session.items
+              if item.module is request.module and hasattr(item, "callspec")]
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=at_once or len(wanted) or 1) as pool:
+        futures = {pool.submit(run_case, case): case for case in wanted}
+        for f in concurrent.futures.as_completed(futures):
+            try:
+                results[futures[f]] = f.result()
+            except Exception as e:
+                results[futures[f]] = e
+    yield results
+    for r in results.values():
+        if isinstance(r, dict):
+            shutil.rmtree(r["board"].root, ignore_errors=True)
 
 
 def plain(data):
