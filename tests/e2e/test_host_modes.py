@@ -23,7 +23,7 @@ import pytest
 
 from screen_driver import ScreenVisit
 from standin_host import SocketHost, host
-from vane_e2e import BINARY, F_KEYS, Session, board, now, plain, vane_env
+from vane_e2e import BINARY, F_KEYS, Session, board, now, plain, steady, vane_env
 
 SYSOP_BINARY = os.path.join(os.path.dirname(BINARY), "vane-sysop")
 
@@ -34,20 +34,6 @@ QUESTION = "extended information screens? "
 # loaded machine; a VANE that missed it would wait for its idle limit.
 END_WITHIN = 10.0
 RETURNING = "Returning to Weathervane Test Board...\r\n"
-
-# What may differ between two runs a few seconds apart: clock texts (with
-# seconds, or the hour and minute of the greeting), the salutation of the
-# hour and today's date.
-VARYING = [(re.compile(rb"\d+:\d\d:\d\d"), b"h:mm:ss"),
-           (re.compile(rb"[ \d]\d:\d\d [ap]m"), b"hh:mm xm"),
-           (re.compile(rb"Good (morning|afternoon|evening), "), b"Good day, "),
-           (re.compile(rb"\d\d/\d\d/\d\d"), b"mm/dd/yy")]
-
-
-def steady(raw):
-    for pattern, text in VARYING:
-        raw = pattern.sub(text, raw)
-    return raw
 
 
 def start(mode, b, **kwargs):

@@ -115,6 +115,22 @@ def board(tmp_path=None, **kwargs):
     return make_board.make_board(root, **kwargs)
 
 
+# What may differ between two runs some seconds apart: clock texts (with
+# seconds, or the hour and minute of the greeting), the salutation of the
+# hour and today's date.
+VARYING = [(re.compile(rb"\d+:\d\d:\d\d"), b"h:mm:ss"),
+           (re.compile(rb"[ \d]\d:\d\d [ap]m"), b"hh:mm xm"),
+           (re.compile(rb"Good (morning|afternoon|evening), "), b"Good day, "),
+           (re.compile(rb"\d\d/\d\d/\d\d"), b"mm/dd/yy")]
+
+
+def steady(raw):
+    """The bytes with what depends on the moment put in words."""
+    for pattern, text in VARYING:
+        raw = pattern.sub(text, raw)
+    return raw
+
+
 def cases_at_once(request, param, run_case, at_once=None):
     """For a module-scoped fixture: runs run_case(case) for the cases its
     module's tests are parametrized with (`param`), `at_once` at a time (all

@@ -3,28 +3,13 @@ as a Windows host's pipes carry a remote caller; the same for the Linux
 binary, to compare what each sends the caller."""
 
 import os
-import re
 import select
 import subprocess
 
 import pexpect
 import pyte
 
-from vane_e2e import Session, vane_env
-
-# What may differ between two runs some seconds apart: clock texts, the
-# salutation of the hour and today's date.
-VARYING = [(re.compile(rb"\d+:\d\d:\d\d"), b"h:mm:ss"),
-           (re.compile(rb"[ \d]\d:\d\d [ap]m"), b"hh:mm xm"),
-           (re.compile(rb"Good (morning|afternoon|evening), "), b"Good day, "),
-           (re.compile(rb"\d\d/\d\d/\d\d"), b"mm/dd/yy")]
-
-
-def steady(raw):
-    """The bytes with what depends on the moment put in words."""
-    for pattern, text in VARYING:
-        raw = pattern.sub(text, raw)
-    return raw
+from vane_e2e import Session, steady, vane_env
 
 
 def first_difference(a, b):
