@@ -40,13 +40,34 @@ std::string find_case_insensitive(const std::string& dir, const std::string& com
     return found;
 }
 
-}  // namespace
-
-std::string dos_resolve(const char* name) {
+std::string with_forward_slashes(const char* name) {
     std::string path(name);
     for (char& c : path)
         if (c == '\\') c = '/';
+    return path;
+}
+
+// Whether a failed open of a path that was taken as written may have
+// missed a file whose name differs in case.
+bool may_differ_in_case(int error) { return error == ENOENT || error == ENOTDIR; }
+
+}  // namespace
+
+std::string dos_resolve(const char* name) {
+    std::string path = with_forward_slashes(name);
     if (path.empty() || exists(path)) return path;
+
+    // Most often the directory is right and only the last name is not (or
+    // the file is not there at all): one look at that directory.
+    const std::size_t last_slash = path.rfind('/');
+    const std::string last = path.substr(last_slash == std::string::npos ? 0 : last_slash + 1);
+    if (!last.empty() && last != "." && last != "..") {
+        const std::string dir = last_slash == std::string::npos ? std::string() : path.substr(0, last_slash + 1);
+        if (dir.empty() || exists(dir)) {
+            std::string found = find_case_insensitive(dir, last);
+            return dir + (found.empty() ? last : found);
+        }
+    }
 
     std::string result;
     std::size_t pos = 0;
@@ -153,10 +174,13 @@ std::size_t read_underlying(void* file, void* buf, std::size_t n) {
     return got;
 }
 
-// The one place where files are opened for reading.
+// The one place where files are opened for reading. The name as written
+// is tried first; only when it is not there is it looked for in the way
+// DOS would find it.
 ReadFile::ReadFile(const char* name) {
     struct stat st;
-    int fd = open_regular(dos_resolve(name), O_RDONLY, st);
+    int fd = open_regular(with_forward_slashes(name), O_RDONLY, st);
+    if (fd < 0 && may_differ_in_case(errno)) fd = open_regular(dos_resolve(name), O_RDONLY, st);
     if (fd < 0) return;
     auto* b = new BoundedFile{fd, st.st_size, 0};
     cookie_io_functions_t io{bounded_read, nullptr, bounded_seek, bounded_close};
@@ -198,8 +222,11 @@ bool file_is_writable(const char* name) {
 
 bool append_to_file(const char* name, const void* bytes, std::size_t n) {
     if (n == 0) return true;
-    int fd =
-        ::open(dos_resolve(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    // A file that is there as named is opened at once; otherwise the file
+    // of another case is found, or made.
+    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(with_forward_slashes(name).c_str(), flags);
+    if (fd < 0 && may_differ_in_case(errno)) fd = ::open(dos_resolve(name).c_str(), flags | O_CREAT, 0644);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,7 +1,7 @@
 #include "platform/dos_files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,9 +29,25 @@ TEST(DosFiles, NamesResolveWithoutRegardToCase) {
     // A file to be created keeps its name; a matching directory is found.
     EXPECT_EQ(dos_resolve("VANELAST.DAT"), "VANELAST.DAT");
     EXPECT_EQ(dos_resolve("DATA/NEW.DAT"), "data/NEW.DAT");
+    // Only the last name differs, or the file is not there.
+    EXPECT_EQ(dos_resolve("data/USER.LST"), "data/user.lst");
+    EXPECT_EQ(dos_resolve((dir.path() + "/Data2/zlog.dat").c_str()), dir.path() + "/Data2/ZLog.Dat");
+    EXPECT_EQ(dos_resolve("data/GONE.DAT"), "data/GONE.DAT");
+    EXPECT_EQ(dos_resolve("user.lst"), "user.lst");
+    // A file opens by any case of its name.
+    for (const char* name : {"data/USER.LST", "DATA\\User.Lst", "data/user.lst"}) {
+        ReadFile f(name);
+        char line[8];
+        ASSERT_TRUE(f.read_line(line, 7)) << name;
+        EXPECT_STREQ(line, "u") << name;
+    }
     // An exact match wins over a case-insensitive one.
     dir.write("CONFIG.DAT", "C");
     EXPECT_EQ(dos_resolve("CONFIG.DAT"), "CONFIG.DAT");
+    ReadFile exact("CONFIG.DAT");
+    char line[8];
+    ASSERT_TRUE(exact.read_line(line, 7));
+    EXPECT_STREQ(line, "C");
 }
 
 TEST(DosFiles, JoinPutsExactlyOneSeparator) {
@@ -50,8 +66,8 @@ TEST(DosFiles, TextLinesArriveAsDosTextModeGivesThem) {
     char buf[255];
     std::vector<std::string> got;
     while (f.read_line(buf, 254)) got.emplace_back(buf);
-    std::vector<std::string> expected = {"one\n", "two\n", "three\rfour\n", std::string(254, 'a'),
-                                         std::string(46, 'a') + "\n", "last"};
+    std::vector<std::string> expected = {
+        "one\n", "two\n", "three\rfour\n", std::string(254, 'a'), std::string(46, 'a') + "\n", "last"};
     EXPECT_EQ(got, expected);
 }
 
