@@ -121,16 +121,51 @@ void read_contacts(ReadFile& f, long length, Take take, Visit visit) {
 constexpr auto any_record = [](const std::uint8_t*) { return true; };
 constexpr auto mail_pending = [](const std::uint8_t* record) { return le32(record, 30) != 0; };
 
+// Loads the records of `f`, the current network's CONTACT.NET just opened,
+// into the network's list, or marks the list to be read again when needed
+// when the file holds too many records to keep.
+Ending load_contacts_from(NetworkEntry& net, ReadFile& f) {
+    long length = f.length();
+    if (length > 0 && static_cast<std::size_t>(length) / ContactRecord::kSize > kMaxKeptContacts) {
+        net.contact_streamed = true;  // read when needed, not kept
+        net.contact_loaded = true;
+        return kGoOn;
+    }
+    try {
+        // Reads end at the length the file had when it was opened.
+        net.contact.reserve(length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize : 0);
+        read_contacts(f, length, any_record, [&](const ContactRecord& r) { net.contact.push_back(r); });
+    } catch (const std::bad_alloc&) {
+        return no_memory_for_list(message_count(kMaxKeptContacts * sizeof(ContactRecord)));
+    }
+    net.contact_loaded = true;
+    return kGoOn;
+}
+
+void forget_contacts(NetworkEntry& net) {
+    net.contact.clear();
+    net.contact.shrink_to_fit();
+    net.contact_loaded = false;
+    net.contact_streamed = false;
+}
+
+// Visits the records that `take` accepts, from the kept list or the file;
+// a list not loaded yet is loaded first, from the same opening of the file.
 template <typename Take>
-Ending visit_contacts(const NetworkEntry& net, Take take, const std::function<void(const ContactRecord&)>& visit) {
-    if (!net.contact_streamed) {
+Ending visit_contacts(NetworkEntry& net, Take take, const std::function<void(const ContactRecord&)>& visit) {
+    auto from_list = [&] {
         for (const ContactRecord& r : net.contact)
             if (take(r.bytes)) visit(r);
         return kGoOn;
-    }
+    };
+    if (net.contact_loaded && !net.contact_streamed) return from_list();
     std::string path = dos_join(current_network.network_dir, "CONTACT.NET");
     ReadFile f(path.c_str());
     if (!f.is_open()) return kGoOn;
+    if (!net.contact_loaded) {
+        if (Ending e = load_contacts_from(net, f)) return e;
+        if (!net.contact_streamed) return from_list();
+    }
     try {
         read_contacts(f, f.length(), take, visit);
     } catch (const std::bad_alloc&) {
@@ -207,45 +242,24 @@ void discard_network_lists(NetworkEntry& net) {
     net.callout_looked_up.clear();
     net.callout_looked_up.shrink_to_fit();
     net.callout_loaded = false;
-    net.contact.clear();
-    net.contact.shrink_to_fit();
-    net.contact_loaded = false;
-    net.contact_streamed = false;
+    forget_contacts(net);
 }
 
 Ending load_contact_list() {
     NetworkEntry* net = current_network_entry();
     if (net == nullptr) return kGoOn;
-    net->contact.clear();
-    net->contact.shrink_to_fit();
-    net->contact_loaded = false;
-    net->contact_streamed = false;
-
+    forget_contacts(*net);
     std::string path = dos_join(current_network.network_dir, "CONTACT.NET");
     ReadFile f(path.c_str());
     if (!f.is_open()) return kGoOn;
-    long length = f.length();
-    if (length > 0 && static_cast<std::size_t>(length) / ContactRecord::kSize > kMaxKeptContacts) {
-        net->contact_streamed = true;  // read when needed, not kept
-        net->contact_loaded = true;
-        return kGoOn;
-    }
-    try {
-        // Reads end at the length the file had when it was opened.
-        net->contact.reserve(length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize : 0);
-        read_contacts(f, length, any_record, [&](const ContactRecord& r) { net->contact.push_back(r); });
-    } catch (const std::bad_alloc&) {
-        return no_memory_for_list(message_count(kMaxKeptContacts * sizeof(ContactRecord)));
-    }
-    net->contact_loaded = true;
-    return kGoOn;
+    return load_contacts_from(*net, f);
 }
 
-Ending for_each_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit) {
+Ending for_each_contact(NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit) {
     return visit_contacts(net, any_record, visit);
 }
 
-Ending for_each_pending_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit) {
+Ending for_each_pending_contact(NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit) {
     return visit_contacts(net, mail_pending, visit);
 }
 

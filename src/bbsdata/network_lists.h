@@ -61,14 +61,16 @@ constexpr std::size_t kMaxKeptContacts = 16384;
 // is not in CALLOUT.NET or has not been looked up.
 bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* index);
 
-// Calls `visit` for each CONTACT.NET record of the current network, in file
-// order: from the kept list, or from the file when it holds too many to
-// keep. A memory shortage is shown and ends the program with exit code 1.
-Ending for_each_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
+// Calls `visit` for each CONTACT.NET record of the current network (`net`),
+// in file order: from the kept list, or from the file when it holds too
+// many to keep. A list not loaded yet is loaded first, as by
+// load_contact_list. A memory shortage is shown and ends the program with
+// exit code 1.
+Ending for_each_contact(NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
 
 // As for_each_contact, for the records with mail pending (bytes_pending
 // not 0) only.
-Ending for_each_pending_contact(const NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
+Ending for_each_pending_contact(NetworkEntry& net, const std::function<void(const ContactRecord&)>& visit);
 
 // A block of `bytes` bytes, or nothing after "Not enough memory, needed %ld
 // bytes." has been shown between line ends.

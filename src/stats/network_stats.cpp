@@ -47,9 +47,6 @@ void show_pending_row(const NetworkEntry& net, const ContactRecord& contact, boo
 // CONTACT.NET's order; sets `wrote` when any was written. Only the nodes
 // with mail pending are looked up in CALLOUT.NET.
 Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
-    if (!net.contact_loaded) {
-        if (Ending e = load_contact_list()) return e;
-    }
     NodeSet nodes;
     std::vector<ContactRecord> rows;
     bool all_rows_kept = true;

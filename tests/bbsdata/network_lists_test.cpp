@@ -138,9 +138,9 @@ TEST(CalloutText, RandomBytesNeverReadPastTheEnd) {
 // quotes among them, and wanted sets from none to all.
 TEST(CalloutText, ScanningForSomeNodesKeepsWhatTheWholeScanFinds) {
     std::mt19937 rng(20261224);
-    const char* pieces[] = {"@",     "@",     "@",  "\"",   " ",   "-",   "(",   ")",       "+",
-                            "~",     "=",     "&",  "\r\n", "0",   "7",   "12",  "345",     "65535",
-                            "70000", "00012", " -", "x",    "@ 4", "@+3", "@-2", "1234567", "99999999"};
+    const char* pieces[] = {"@",  "@", "@",    "\"",  " ",   "-",       "(",        ")",     "+",     "~",
+                            "=",  "&", "\r\n", "0",   "7",   "12",      "345",      "65535", "70000", "00012",
+                            " -", "x", "@ 4",  "@+3", "@-2", "1234567", "99999999", "@\t5",  "4)9"};
     for (int round = 0; round < 4000; ++round) {
         std::string text;
         const std::size_t count = rng() % 60;
@@ -453,6 +453,35 @@ TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
     seen = 0;
     EXPECT_FALSE(for_each_contact(entry(), [&](const ContactRecord&) { ++seen; }));
     EXPECT_EQ(seen, kMaxKeptContacts);
+}
+
+// A list not loaded yet is loaded by the first visit of its records, kept
+// or marked to be read again as load_contact_list would.
+TEST_F(NetworkListsTest, VisitingRecordsLoadsTheListFirst) {
+    for (std::size_t count : {std::size_t{3}, kMaxKeptContacts + 1}) {
+        std::string contacts;
+        for (std::size_t i = 0; i < count; ++i)
+            contacts += contact(static_cast<std::uint16_t>(i), 10, static_cast<std::int32_t>(i % 2));
+        dir.write("net/CONTACT.NET", contacts);
+        discard_network_lists(entry());
+        std::size_t pending = 0;
+        EXPECT_FALSE(for_each_pending_contact(entry(), [&](const ContactRecord& r) {
+            EXPECT_EQ(r.bytes_pending(), 1);
+            ++pending;
+        }));
+        EXPECT_EQ(pending, count / 2) << count;
+        EXPECT_TRUE(entry().contact_loaded);
+        EXPECT_EQ(entry().contact_streamed, count > kMaxKeptContacts);
+        EXPECT_EQ(entry().contact.size(), count > kMaxKeptContacts ? 0 : count);
+        std::size_t seen = 0;
+        EXPECT_FALSE(for_each_contact(entry(), [&](const ContactRecord&) { ++seen; }));
+        EXPECT_EQ(seen, count);
+    }
+    // A file that is not there leaves the list to be loaded the next time.
+    std::filesystem::remove(dir.path() + "/net/CONTACT.NET");
+    discard_network_lists(entry());
+    EXPECT_FALSE(for_each_contact(entry(), [](const ContactRecord&) { ADD_FAILURE(); }));
+    EXPECT_FALSE(entry().contact_loaded);
 }
 
 TEST_F(NetworkListsTest, EmptyFilesLoadEmptyLists) {
