@@ -24,9 +24,12 @@ struct CalloutScan {
     bool in_entry = false;
     bool keeping = false;  // the entry being read is wanted
     CalloutEntry entry;    // the entry being read
-    // One bit for each mark a wanted node's number may have, built on the
-    // first use of the scan (empty for sets too large to filter).
-    std::vector<std::uint64_t> filter;
+    // The filter of the wanted nodes' numbers, built on the first use of
+    // the scan (both empty for sets too large to filter): a byte for each
+    // key of the bytes that may follow an '@', and a bit for each mark a
+    // wanted node's number may have.
+    std::vector<std::uint8_t> filter_prefixes;
+    std::vector<std::uint64_t> filter_marks;
     bool filter_built = false;
 };
 
