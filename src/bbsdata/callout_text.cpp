@@ -114,7 +114,7 @@ void build_filter(CalloutScan& scan, const NodeSet& wanted) {
     scan.filter_prefixes.assign(65536, 1);
     scan.filter_marks.assign(1024, 0);
     std::uint8_t* prefixes = scan.filter_prefixes.data();
-    for (std::uint32_t rest = 0; rest < 256; ++rest) std::memset(prefixes + (rest << 8) + '1', 0, 9);
+    for (std::uint32_t rest = 0; rest < 256; ++rest) std::memset(&prefixes[(rest << 8) + '1'], 0, 9);
     wanted.for_each([&](std::uint16_t node) {
         for (std::uint32_t number = node; number <= 99999; number += 65536) {
             char text[8];
