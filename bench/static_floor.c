@@ -1,7 +1,7 @@
 /* The least a door can do before its first prompt, linked statically so
  * that it pays no dynamic loader: the start-up limit VANE is measured
  * against. It makes the system calls VANE makes by then: the terminal made
- * raw and the signals caught, then each host file looked at, opened, read
+ * raw and the signals caught, then each host file opened, looked at, read
  * in 4 KiB pieces and closed (the chain file, the time zone, VANE.CFG,
  * CONFIG.DAT, STATUS.DAT, NETWORKS.DAT twice, the caller's USER.LST record,
  * VANEGRT.TXT); then it writes a prompt and waits for a key.
@@ -23,10 +23,12 @@ static char data[16384];
 /* Reads the file (its first `limit` bytes) into data; returns the length. */
 static size_t slurp(const char* path, size_t limit, long offset) {
     struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     int fd = open(path, O_RDONLY);
     if (fd < 0) return 0;
-    fstat(fd, &st);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 0;
+    }
     if (offset > 0) lseek(fd, offset, SEEK_SET);
     size_t got = 0;
     while (got < limit && got < sizeof data) {
