@@ -72,12 +72,14 @@ class Line:
     terminal, as a telnet or SSH daemon gives it) or a socket. Offers what
     screen_driver needs, and `hang_up` closes the line from our side."""
 
-    def __init__(self, cwd, kind, args=("CHAIN.TXT",)):
+    def __init__(self, cwd, kind, args=("CHAIN.TXT",), clock_rate=None):
+        """`clock_rate` (a pseudo-terminal or socket pair only): VANE's
+        clocks run that many times as fast as the tests' (see vane_env)."""
         self.kind = kind
         self.raw = b""
         self.errors = os.path.join(cwd, "stderr.txt")
         err = open(self.errors, "wb")
-        env = vane_env(dict(os.environ, TERM="xterm"))
+        env = vane_env(dict(os.environ, TERM="xterm"), rate=clock_rate)
         self.host = None
         if kind in ("port", "unix"):
             # The host pumps; hang_up is its caller dropping.

@@ -12,7 +12,8 @@ until the line is full. Then:
   saved;
 - without a signal, output that makes no progress for as long as the idle
   rule lets a silent caller sit (180 seconds) counts as a lost caller, and
-  the session ends the same way.
+  the session ends the same way. VANE's clock runs ten times as fast here,
+  so that its 180 seconds pass in 18.
 
 The cases run in parallel; each test checks one.
 """
@@ -31,6 +32,7 @@ from test_lost_caller import LONG, LONG_LINES, Line, nth
 from vane_e2e import board, cases_at_once, now
 
 STALL_SECONDS = 180
+STALL_CLOCK_RATE = 10  # VANE's seconds to one of the tests' while the stall rule is waited for
 # (line kind, what fills the line, signal to send once it is full, or None:
 # wait for the stall rule)
 CASES = {
@@ -56,7 +58,7 @@ def type_questions(line):
 
 def fill_the_line(line):
     """Waits until VANE's output stops growing: VANE is then held by the
-    full line."""
+    full line. Returns when it was last seen to grow."""
     end = time.monotonic() + 60
     last, since = -1, time.monotonic()
     while time.monotonic() < end:
@@ -64,7 +66,7 @@ def fill_the_line(line):
         if now != last:
             last, since = now, time.monotonic()
         elif now >= 2048 and time.monotonic() - since > 2.0:
-            return
+            return since
         time.sleep(0.1)
     raise AssertionError("the line did not fill (%d bytes pending)" % last)
 
@@ -79,7 +81,8 @@ def run_case(name):
     else:
         b = board(None, user=2, remote=1)
     started = int(now())
-    line = Line(b.root, kind)
+    rate = STALL_CLOCK_RATE if sig is None else None
+    line = Line(b.root, kind, clock_rate=rate)
     try:
         if fill == "long":
             visit = ScreenVisit(line, menu="", stop_at=nth("View which bulletin (Q=Quit)?"))
@@ -95,21 +98,24 @@ def run_case(name):
         # again part way (a long display's writes are larger than what is
         # taken), so that a signal finds it with bytes written.
         os.read(line.fd, 2048)
-        fill_the_line(line)
+        last_growth = fill_the_line(line)
         full_at = time.monotonic()
         if sig is not None:
             line.proc.send_signal(sig)
             took = line.wait_end(SIGNAL_END_WITHIN)
+            if took is not None:
+                took = time.monotonic() - full_at  # from the moment the line was full
         else:
-            took = line.wait_end(STALL_SECONDS + 120)
-        if took is not None:
-            took += time.monotonic() - full_at - took  # from the moment the line was full
+            took = line.wait_end(STALL_SECONDS / rate + 120)
+            if took is not None:
+                # In VANE's seconds, from the last output seen to arrive.
+                took = (time.monotonic() - last_growth) * rate
     finally:
         line.kill()
     log_path = b.path("GFILES", "SYSOP.LOG")
     with open(line.errors, "rb") as f:
         errors = f.read().decode("latin-1")
-    result = dict(board=b, started=started, ended=int(now()), took=took, code=line.proc.returncode,
+    result = dict(board=b, started=started, ended=int(now()), rate=rate or 1, took=took, code=line.proc.returncode,
                   status=line.status, errors=errors,
                   log=open(log_path, "rb").read() if os.path.exists(log_path) else b"",
                   last=open(b.path("VANELAST.DAT"), "rb").read() if os.path.exists(b.path("VANELAST.DAT")) else None)
@@ -128,12 +134,15 @@ def test_caller_who_stops_reading(outcomes, name):
         raise r
     assert r["took"] is not None, "VANE did not end"
     if CASES[name][2] is None:
-        # Not before the output has made no progress for the whole time.
-        assert r["took"] >= STALL_SECONDS - 5, r["took"]
+        # Not before the output has made no progress for the whole time (the
+        # last output may have arrived up to a second of the tests' before
+        # it was seen).
+        assert r["took"] + STALL_CLOCK_RATE >= STALL_SECONDS - 5, r["took"]
     assert r["code"] == 0, (r["status"], r["errors"][-2000:])
     assert "Sanitizer" not in r["errors"] and "runtime error" not in r["errors"], r["errors"][-2000:]
     # The normal end: the closing entry ends the log, the last visit is saved.
     assert r["log"].endswith(b"\r\n"), r["log"][-200:]
     assert r["last"] is not None and len(r["last"]) == 6
     caller, when = struct.unpack("<HI", r["last"])
-    assert caller == 2 and r["started"] <= when <= r["ended"]
+    # VANE's clock, faster in the cases of the stall rule, starts at the tests'.
+    assert caller == 2 and r["started"] <= when <= r["started"] + (r["ended"] - r["started"] + 1) * r["rate"]
