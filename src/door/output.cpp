@@ -91,6 +91,19 @@ void keep_plain_in_line(const char* text, std::size_t n, std::size_t& len) {
     line[len] = '\0';
 }
 
+// keep_plain_in_line of a colour sequence, whose text is padded with NULs
+// to its full size: while the record has room for all of it, one copy of
+// that fixed size (the NUL after the sequence included).
+template <std::size_t N>
+void keep_sequence_in_line(const char (&text)[N], std::size_t n, std::size_t& len) {
+    if (kLineCapacity - len < N) {
+        keep_plain_in_line(text, n, len);
+        return;
+    }
+    std::memcpy(door_session.current_line + len, text, N);
+    len += n;
+}
+
 // Adds the `n` bytes (no CR among them) to the line record, whose length
 // is `len`, as the caller's screen takes them: a backspace takes the last
 // character back, ESC and printable bytes are kept, other control bytes
@@ -171,6 +184,44 @@ const ColourSequences::Sequence& colour_sequence(std::uint8_t attr, bool user_co
     return kColourSequences.of[user_colours_active ? 1 : 0][attr];
 }
 
+// The sequence set_color sends for `slot`, or nullptr when it sends none.
+const ColourSequences::Sequence* slot_colour(std::int16_t slot) {
+    const ColourSequences::Sequence* s = nullptr;
+    if (door_session.caller_record_loaded) {
+        // Slots 0 to 9 exist in the record; any other slot has no colour.
+        std::uint8_t attr = 0;
+        if (slot >= 0 && slot < 10)
+            attr = (caller_colors.status_flags & 2) ? caller_colors.color_table[slot]
+                                                    : caller_colors.mono_table[slot];
+        s = &colour_sequence(attr, true);
+    } else if (slot >= 0 && slot <= 7) {
+        s = &colour_sequence(kSlotAttributes[slot], false);
+    }
+    return s != nullptr && s->length != 0 ? s : nullptr;
+}
+
+// A few short parts put together, to be sent in one piece: a line end and
+// the colour sequences that go with it.
+struct Piece {
+    char bytes[160];
+    std::size_t n = 0;
+    void add(char c) { bytes[n++] = c; }
+    // One copy of the sequence's full, NUL-padded size.
+    // REQUIRES: n + 16 <= sizeof bytes.
+    void add(const ColourSequences::Sequence& s) {
+        std::memcpy(bytes + n, s.text, sizeof s.text);
+        n += s.length;
+    }
+};
+
+// Slot 0's colour (`s`, which may be nullptr), as set_color(0) keeps it in
+// the line record, added to `piece`.
+void add_slot_0(Piece& piece, const ColourSequences::Sequence* s, std::size_t& line_length) {
+    if (s == nullptr) return;
+    keep_sequence_in_line(s->text, s->length, line_length);
+    piece.add(*s);
+}
+
 }  // namespace
 
 char* color_code(std::uint8_t attr, char* buf, bool user_colours_active) {
@@ -212,11 +263,7 @@ void door_put_char(char c, std::size_t& line_length) {
     if (door_session.session_ended) return;
     char* line = door_session.current_line;
     if (c == '\r') {
-        // As door_put("\r"): the CR, an empty line record, slot 0's colour.
-        send(platform.console, &c, 1);
-        line[0] = '\0';
-        line_length = 0;
-        set_color(0, line_length);
+        door_put_cr(false, line_length);
         return;
     }
     platform.console->write_caller(&c, 1);
@@ -230,11 +277,49 @@ void door_put_char(char c, std::size_t& line_length) {
     }
 }
 
-void door_put_run(const char* text, std::size_t n, bool plain, std::size_t& line_length) {
+void door_put_cr(bool colour_after, std::size_t& line_length) {
+    if (door_session.session_ended) return;
+    // As door_put("\r"): the CR, an empty line record, slot 0's colour.
+    door_session.current_line[0] = '\0';
+    line_length = 0;
+    Piece piece;
+    piece.add('\r');
+    const ColourSequences::Sequence* s = slot_colour(0);
+    add_slot_0(piece, s, line_length);
+    if (colour_after) add_slot_0(piece, s, line_length);
+    send(platform.console, piece.bytes, piece.n);
+}
+
+void door_put_run(const char* text, std::size_t n, bool plain, bool colour_after, std::size_t& line_length) {
     if (door_session.session_ended || n == 0) return;
-    if (screen_colour.leave_out_repeats && std::memchr(text, 27, n) != nullptr) screen_colour.length = 0;
-    platform.console->write_caller(text, n);
     keep_in_line(text, n, plain, line_length);
+    const ColourSequences::Sequence* s = colour_after ? slot_colour(0) : nullptr;
+    Console* console = platform.console;
+    if (screen_colour.leave_out_repeats) {
+        // The run's own bytes are sent as they are; a sequence among them
+        // leaves the screen's colour unknown.
+        if (std::memchr(text, 27, n) != nullptr) screen_colour.length = 0;
+        console->write_caller(text, n);
+        if (s != nullptr) {
+            keep_sequence_in_line(s->text, s->length, line_length);
+            send_without_repeats(console, s->text, s->length);
+        }
+        return;
+    }
+    if (s == nullptr) {
+        console->write_caller(text, n);
+        return;
+    }
+    // A short run and the colour after it go in one piece.
+    Piece piece;
+    if (n > sizeof piece.bytes - sizeof s->text) {
+        console->write_caller(text, n);
+    } else {
+        std::memcpy(piece.bytes, text, n);
+        piece.n = n;
+    }
+    add_slot_0(piece, s, line_length);
+    console->write_caller(piece.bytes, piece.n);
 }
 
 void door_printf(const char* format, ...) {
@@ -266,12 +351,13 @@ void door_println(const char* format, ...) {
 // 0, then the LF, which the record does not keep.
 void new_line() {
     if (door_session.session_ended) return;
-    Console* console = platform.console;
-    send(console, "\r", 1);
     door_session.current_line[0] = '\0';
     std::size_t len = 0;
-    set_color(0, len);
-    send(console, "\n", 1);
+    Piece piece;
+    piece.add('\r');
+    add_slot_0(piece, slot_colour(0), len);
+    piece.add('\n');
+    send(platform.console, piece.bytes, piece.n);
 }
 
 // Erasing the display homes the cursor only on ANSI-BBS terminals; xterm
@@ -300,20 +386,10 @@ void set_color(std::int16_t slot) {
 
 void set_color(std::int16_t slot, std::size_t& line_length) {
     if (door_session.session_ended) return;
-    const ColourSequences::Sequence* s = nullptr;
-    if (door_session.caller_record_loaded) {
-        // Slots 0 to 9 exist in the record; any other slot has no colour.
-        std::uint8_t attr = 0;
-        if (slot >= 0 && slot < 10)
-            attr = (caller_colors.status_flags & 2) ? caller_colors.color_table[slot]
-                                                    : caller_colors.mono_table[slot];
-        s = &colour_sequence(attr, true);
-    } else if (slot >= 0 && slot <= 7) {
-        s = &colour_sequence(kSlotAttributes[slot], false);
-    }
-    if (s == nullptr || s->length == 0) return;
+    const ColourSequences::Sequence* s = slot_colour(slot);
+    if (s == nullptr) return;
     // As door_put of the sequence: ESC and printable bytes only, no CR.
-    keep_plain_in_line(s->text, s->length, line_length);
+    keep_sequence_in_line(s->text, s->length, line_length);
     send(platform.console, s->text, s->length);
 }
 

@@ -44,11 +44,16 @@ void door_put(const char* text);
 // measures the line again after anything else has written.
 void door_put_char(char c, std::size_t& line_length);
 
-// door_put_char of each of the `n` bytes of `text`, none of them NUL or CR:
-// one copy into current_line and one write for the whole run. `plain`
-// tells that every byte is printable or ESC (the writer found that out
-// while it looked for the run's end).
-void door_put_run(const char* text, std::size_t n, bool plain, std::size_t& line_length);
+// door_put_char('\r'), then, with `colour_after`, set_color(0): one piece
+// for the console.
+void door_put_cr(bool colour_after, std::size_t& line_length);
+
+// door_put_char of each of the `n` bytes of `text`, none of them NUL or CR,
+// then, with `colour_after`, set_color(0): one copy into current_line and
+// one write for the whole run (and for a short run the colour with it).
+// `plain` tells that every byte is printable or ESC (the writer found that
+// out while it looked for the run's end).
+void door_put_run(const char* text, std::size_t n, bool plain, bool colour_after, std::size_t& line_length);
 
 // Formats into a 512-byte buffer and passes it to door_put.
 [[gnu::format(printf, 1, 2)]] void door_printf(const char* format, ...);

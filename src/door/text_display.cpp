@@ -125,6 +125,10 @@ std::size_t row_end(const char* text, std::size_t length, int width, std::size_t
     return hard == 0 ? 1 : hard;
 }
 
+// Whether slot 0's colour follows a step of print_coded that is followed by
+// `next`: before a line end and at the end of the text.
+bool ends_row_piece(char next) { return next == '\0' || next == '\r' || next == '\n'; }
+
 // print_coded_text of the `length` bytes at `text` (NUL after them), the
 // first `ordinary` of which are known to be 0x20 or above.
 void print_coded(const char* text, std::size_t length, int& abort_flag, std::size_t ordinary = 0) {
@@ -154,7 +158,7 @@ void print_coded(const char* text, std::size_t length, int& abort_flag, std::siz
             // ends the text.
             if (p[1] != '\0') last = p + 1;
         } else if (*p == '\r') {
-            door_put_char(*p, line_length);
+            door_put_cr(ends_row_piece(p[1]) && ansi, line_length);
         } else {
             std::uint8_t seen = kRunBytes.kind[static_cast<unsigned char>(*p)] & kControl;  // the first may be LF
             const std::size_t left = static_cast<std::size_t>(text_end - p);
@@ -171,11 +175,13 @@ void print_coded(const char* text, std::size_t length, int& abort_flag, std::siz
                 seen |= kind;
                 ++end;
             }
-            door_put_run(p, static_cast<std::size_t>(end - p), seen == 0, line_length);
+            door_put_run(p, static_cast<std::size_t>(end - p), seen == 0, ends_row_piece(*end) && ansi,
+                         line_length);
             last = end - 1;
         }
-        char next = last[1];
-        if ((next == '\0' || next == '\r' || next == '\n') && ansi) set_color(0, line_length);
+        // A colour code followed by a line end or the end is followed by slot
+        // 0's colour; the other steps have sent it with their own bytes.
+        if (*p == 0x03 && ends_row_piece(last[1]) && ansi) set_color(0, line_length);
         if (key_waiting()) {
             check_abort(abort_flag);
             line_length = std::strlen(door_session.current_line);
