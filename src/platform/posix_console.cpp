@@ -55,6 +55,8 @@ std::int64_t monotonic_ms() {
 }  // namespace
 
 void restore_terminal() {
+    // The drain must not be cut short by a write's wakeup.
+    end_write_wakeup();
     if (terminal_saved && terminal_fd >= 0) ::tcsetattr(terminal_fd, TCSADRAIN, &saved_termios);
 }
 
@@ -267,7 +269,10 @@ bool PosixConsole::wait_for_key(int ms) {
     }
 }
 
-void PosixConsole::write_local_screen(const char* p, std::size_t n) { write_fully(local_fd_, p, n); }
+void PosixConsole::write_local_screen(const char* p, std::size_t n) {
+    write_fully(local_fd_, p, n);
+    end_write_wakeup();
+}
 
 void PosixConsole::write_caller(const char* bytes, std::size_t n) {
     if (lost_) return;
@@ -292,7 +297,8 @@ void PosixConsole::collect(const char* bytes, std::size_t n) {
         out_length_ += k;
         bytes += k;
         n -= k;
-        if (out_length_ == kOutputChunk) flush();
+        // More output follows at once: the write's wakeup timer runs on.
+        if (out_length_ == kOutputChunk) write_out();
     }
 }
 
@@ -305,6 +311,12 @@ void PosixConsole::write_local(const char* bytes, std::size_t n) {
 }
 
 void PosixConsole::flush() {
+    write_out();
+    // The burst of output is over: no wakeup may come during what follows.
+    end_write_wakeup();
+}
+
+void PosixConsole::write_out() {
     if (out_length_ == 0) return;
     if (!lost_) {
         if (!stream_->write_bytes(out_, out_length_) && !hangup_flag) lost_ = true;

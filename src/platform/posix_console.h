@@ -146,6 +146,9 @@ private:
     // Adds to the collected output, writing it whenever it fills up. Out of
     // line, so that write_caller's case of a piece that fits stays short.
     [[gnu::noinline]] void collect(const char* bytes, std::size_t n);
+    // Writes the collected output, leaving the write's wakeup timer running
+    // (see write_to_stream): flush() without the end of the burst.
+    void write_out();
 
     std::unique_ptr<CallerStream> stream_;
     int in_fd_;

@@ -15,8 +15,11 @@ namespace vane {
 namespace {
 
 volatile sig_atomic_t wakeup_installed = 0;
+// Whether the wakeup timer is running: from a write until its signal or
+// end_write_wakeup().
+volatile sig_atomic_t wakeup_armed = 0;
 
-void on_wakeup(int) {}
+void on_wakeup(int) { wakeup_armed = 0; }
 
 std::int64_t monotonic_ms() {
     struct timespec ts;
@@ -24,40 +27,18 @@ std::int64_t monotonic_ms() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A one-second repeating timer while a write may block: its signal makes a
-// blocked write(2) return (a short count or EINTR).
-class WakeupTimer {
-public:
-    WakeupTimer() {
-        struct itimerval t {};
-        t.it_value.tv_sec = 1;
-        t.it_interval.tv_sec = 1;
-        ::setitimer(ITIMER_REAL, &t, nullptr);
-    }
-    ~WakeupTimer() {
-        struct itimerval off {};
-        ::setitimer(ITIMER_REAL, &off, nullptr);
-    }
-    WakeupTimer(const WakeupTimer&) = delete;
-    WakeupTimer& operator=(const WakeupTimer&) = delete;
-};
-
-}  // namespace
-
-void install_write_wakeup() {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
-    sa.sa_handler = on_wakeup;
-    ::sigaction(SIGALRM, &sa, nullptr);
-    wakeup_installed = 1;
+// One signal a second from now: it makes a blocked write(2) return (a
+// short count or EINTR).
+void arm_wakeup() {
+    struct itimerval t {};
+    t.it_value.tv_sec = 1;
+    wakeup_armed = 1;
+    ::setitimer(ITIMER_REAL, &t, nullptr);
 }
 
-StreamWrite write_to_stream(int fd, const char* p, std::size_t n, std::int64_t stall_ms) {
-    if (n == 0) return StreamWrite::kWritten;
-    if (termination_requested()) return StreamWrite::kTerminated;
+StreamWrite write_with_wakeups(int fd, const char* p, std::size_t n, std::int64_t stall_ms) {
     if (!wakeup_installed) install_write_wakeup();
-    WakeupTimer timer;
+    if (!wakeup_armed) arm_wakeup();
     std::int64_t last_progress = monotonic_ms();
     ssize_t w = ::write(fd, p, n);
     for (;;) {
@@ -78,8 +59,36 @@ StreamWrite write_to_stream(int fd, const char* p, std::size_t n, std::int64_t s
             if (termination_requested()) return StreamWrite::kTerminated;
             if (monotonic_ms() - last_progress >= stall_ms) return StreamWrite::kStalled;
         }
+        if (!wakeup_armed) arm_wakeup();
         w = ::write(fd, p, n);
     }
+}
+
+}  // namespace
+
+void install_write_wakeup() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the interrupted write returns
+    sa.sa_handler = on_wakeup;
+    ::sigaction(SIGALRM, &sa, nullptr);
+    wakeup_installed = 1;
+}
+
+StreamWrite write_to_stream(int fd, const char* p, std::size_t n, std::int64_t stall_ms) {
+    if (n == 0) return StreamWrite::kWritten;
+    StreamWrite result =
+        termination_requested() ? StreamWrite::kTerminated : write_with_wakeups(fd, p, n, stall_ms);
+    // A write that did not get through ends the burst.
+    if (result != StreamWrite::kWritten) end_write_wakeup();
+    return result;
+}
+
+void end_write_wakeup() {
+    if (!wakeup_armed) return;
+    wakeup_armed = 0;
+    struct itimerval off {};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
 }
 
 }  // namespace vane

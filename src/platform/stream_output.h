@@ -33,7 +33,22 @@ enum class StreamWrite {
 // may share with the host, are never changed. A blocked write is woken
 // every second (SIGALRM, see below) to look at the termination flag and the
 // time since the last progress.
+//
+// The wakeup timer is left running when the write returns, so that a
+// burst of writes (a long display, a write each time the console's buffer
+// fills) starts it once rather than starting and stopping it around every
+// write. It is a single signal, a second after it was started (started
+// again by the next write once it has come). Between two writes of a burst
+// it can only meet calls that take EINTR in their stride (a poll or a read
+// of the caller's line, a sleep) or that a signal does not cut short (a
+// read of a file). The writer ends the burst with end_write_wakeup() before
+// anything else that could block: the console does at every flush, so
+// before every wait for a key, at the way out and before a terminal drain.
 StreamWrite write_to_stream(int fd, const char* p, std::size_t n, std::int64_t stall_ms = kOutputStallMs);
+
+// Stops the wakeup timer of write_to_stream, if it runs. Safe in a signal
+// handler.
+void end_write_wakeup();
 
 // Installs the no-op SIGALRM handler (without SA_RESTART) that lets the
 // timer of `write_to_stream` interrupt a blocked write(2). Called once at

@@ -21,6 +21,7 @@
 #include "platform/fd_stream.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unix_socket.h"
+#include "tests/support/write_wakeup.h"
 
 namespace vane {
 namespace {
@@ -204,6 +205,27 @@ TEST_F(PosixConsoleTest, AWriteErrorMeansTheCallerIsGone) {
     console.write_caller("more", 4);
     console.flush();
     EXPECT_TRUE(console.caller_lost());
+}
+
+// Collected output that fills up is written at once and the display goes
+// on, the write's wakeup still running; a flush (as before every wait)
+// ends the burst, so no wakeup can come during what follows.
+TEST_F(PosixConsoleTest, TheWakeupOfTheWritesRunsUntilTheOutputIsFlushed) {
+    test::AlarmHeld held;
+    Pipe in;
+    PosixConsole console(in.r, out.w, err.w);
+    const std::string display(PosixConsole::kOutputChunk + 100, 'a');
+    console.write_caller(display.data(), display.size());
+    EXPECT_EQ(drain(out.r, 0).size(), PosixConsole::kOutputChunk);
+    EXPECT_TRUE(test::wakeup_due());
+    console.flush();
+    EXPECT_FALSE(test::wakeup_timer_runs());
+    EXPECT_EQ(drain(out.r), std::string(100, 'a'));
+    // A flush with nothing left to write ends it too.
+    console.write_caller(display.data(), PosixConsole::kOutputChunk);
+    EXPECT_TRUE(test::wakeup_due());
+    console.flush();
+    EXPECT_FALSE(test::wakeup_timer_runs());
 }
 
 TEST_F(PosixConsoleTest, OutputLeavesBeforeEveryWait) {

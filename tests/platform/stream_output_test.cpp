@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/posix_console.h"
+#include "tests/support/write_wakeup.h"
 
 namespace vane {
 namespace {
@@ -79,6 +80,38 @@ TEST_F(StreamOutputTest, ATerminationSignalEndsABlockedWriteThatMadeProgress) {
     EXPECT_EQ(result, StreamWrite::kTerminated);
     // Seen at the next wake-up at the latest, long before the stall time.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// A burst of writes starts the wakeup once: it runs on from one write to
+// the next until the writer ends the burst.
+TEST_F(StreamOutputTest, TheWakeupRunsOnFromWriteToWriteUntilTheBurstEnds) {
+    test::AlarmHeld held;
+    FullPipe pipe;
+    ASSERT_EQ(write_to_stream(pipe.w, "one", 3), StreamWrite::kWritten);
+    EXPECT_TRUE(test::wakeup_due());
+    ASSERT_EQ(write_to_stream(pipe.w, "two", 3), StreamWrite::kWritten);
+    EXPECT_TRUE(test::wakeup_due());
+    end_write_wakeup();
+    EXPECT_FALSE(test::wakeup_timer_runs());
+}
+
+// A write that does not get through ends the burst itself.
+TEST_F(StreamOutputTest, AFailedOrCutShortWriteEndsTheBurst) {
+    test::AlarmHeld held;
+    ::signal(SIGPIPE, SIG_IGN);
+    FullPipe open_pipe;
+    ASSERT_EQ(write_to_stream(open_pipe.w, "x", 1), StreamWrite::kWritten);
+    FullPipe closed;
+    ::close(closed.r);
+    closed.r = -1;
+    EXPECT_EQ(write_to_stream(closed.w, "x", 1), StreamWrite::kFailed);
+    EXPECT_FALSE(test::wakeup_timer_runs());
+    ASSERT_EQ(write_to_stream(open_pipe.w, "x", 1), StreamWrite::kWritten);
+    // Non-blocking, so that the write returns with its signal held back.
+    FullPipe stalled;
+    ::fcntl(stalled.w, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(write_to_stream(stalled.w, big.data(), big.size(), 0), StreamWrite::kStalled);
+    EXPECT_FALSE(test::wakeup_timer_runs());
 }
 
 TEST_F(StreamOutputTest, AClosedStreamFails) {
