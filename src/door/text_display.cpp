@@ -82,6 +82,12 @@ constexpr RunBytes kRunBytes;
 // be 0x20 or above on the way (perhaps more than the row holds).
 std::size_t row_end(const char* text, std::size_t length, int width, std::size_t& ordinary) {
     const std::ptrdiff_t max_col = width - 1;
+    // No byte takes more than one column: a text no longer than the row
+    // fits whatever it holds.
+    if (static_cast<std::ptrdiff_t>(length) <= max_col) {
+        ordinary = ordinary_prefix(text, length);
+        return length;
+    }
     std::ptrdiff_t count = 0;
     std::size_t i = 0;
     for (;;) {
