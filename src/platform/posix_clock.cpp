@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/local_time_fields.h"
+
 namespace vane {
 
 std::int64_t PosixClock::now() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -14,28 +16,13 @@ std::int64_t PosixClock::now_ms() {
 
 LocalTime PosixClock::local(std::int64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
-    struct tm tm {};
+    std::tm tm{};
     localtime_r(&tt, &tm);
-    LocalTime lt;
-    lt.year = tm.tm_year + 1900;
-    lt.month = tm.tm_mon + 1;
-    lt.day = tm.tm_mday;
-    lt.hour = tm.tm_hour;
-    lt.minute = tm.tm_min;
-    lt.second = tm.tm_sec;
-    lt.weekday = tm.tm_wday;
-    return lt;
+    return local_time_of(tm);
 }
 
 std::int64_t PosixClock::make_time(const LocalTime& lt) {
-    struct tm tm {};
-    tm.tm_year = lt.year - 1900;
-    tm.tm_mon = lt.month - 1;
-    tm.tm_mday = lt.day;
-    tm.tm_hour = lt.hour;
-    tm.tm_min = lt.minute;
-    tm.tm_sec = lt.second;
-    tm.tm_isdst = -1;
+    std::tm tm = tm_of(lt);
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 

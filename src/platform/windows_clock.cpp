@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "platform/local_time_fields.h"
+
 namespace vane {
 
 namespace {
@@ -22,28 +24,13 @@ std::int64_t WindowsClock::now_ms() {
 
 LocalTime WindowsClock::local(std::int64_t t) {
     __time64_t tt = static_cast<__time64_t>(t);
-    struct tm tm {};
+    std::tm tm{};
     _localtime64_s(&tm, &tt);
-    LocalTime lt;
-    lt.year = tm.tm_year + 1900;
-    lt.month = tm.tm_mon + 1;
-    lt.day = tm.tm_mday;
-    lt.hour = tm.tm_hour;
-    lt.minute = tm.tm_min;
-    lt.second = tm.tm_sec;
-    lt.weekday = tm.tm_wday;
-    return lt;
+    return local_time_of(tm);
 }
 
 std::int64_t WindowsClock::make_time(const LocalTime& lt) {
-    struct tm tm {};
-    tm.tm_year = lt.year - 1900;
-    tm.tm_mon = lt.month - 1;
-    tm.tm_mday = lt.day;
-    tm.tm_hour = lt.hour;
-    tm.tm_min = lt.minute;
-    tm.tm_sec = lt.second;
-    tm.tm_isdst = -1;
+    std::tm tm = tm_of(lt);
     return static_cast<std::int64_t>(_mktime64(&tm));
 }
 
