@@ -263,7 +263,7 @@ void door_put_char(char c, std::size_t& line_length) {
     if (door_session.session_ended) return;
     char* line = door_session.current_line;
     if (c == '\r') {
-        door_put_cr(false, line_length);
+        door_put_cr(false, false, line_length);
         return;
     }
     platform.console->write_caller(&c, 1);
@@ -277,14 +277,19 @@ void door_put_char(char c, std::size_t& line_length) {
     }
 }
 
-void door_put_cr(bool colour_after, std::size_t& line_length) {
+void door_put_cr(bool lf_first, bool colour_after, std::size_t& line_length) {
     if (door_session.session_ended) return;
+    Piece piece;
+    const ColourSequences::Sequence* s = slot_colour(0);
+    if (lf_first) {
+        // The LF, which the record does not keep, and slot 0's colour.
+        piece.add('\n');
+        add_slot_0(piece, s, line_length);
+    }
     // As door_put("\r"): the CR, an empty line record, slot 0's colour.
     door_session.current_line[0] = '\0';
     line_length = 0;
-    Piece piece;
     piece.add('\r');
-    const ColourSequences::Sequence* s = slot_colour(0);
     add_slot_0(piece, s, line_length);
     if (colour_after) add_slot_0(piece, s, line_length);
     send(platform.console, piece.bytes, piece.n);

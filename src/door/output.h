@@ -45,8 +45,10 @@ void door_put(const char* text);
 void door_put_char(char c, std::size_t& line_length);
 
 // door_put_char('\r'), then, with `colour_after`, set_color(0): one piece
-// for the console.
-void door_put_cr(bool colour_after, std::size_t& line_length);
+// for the console. With `lf_first`, the piece starts with what
+// door_put_run("\n", 1, false, true, line_length) sends: the LF and slot
+// 0's colour.
+void door_put_cr(bool lf_first, bool colour_after, std::size_t& line_length);
 
 // door_put_char of each of the `n` bytes of `text`, none of them NUL or CR,
 // then, with `colour_after`, set_color(0): one copy into current_line and

@@ -37,13 +37,25 @@ void end_with_cr_lf(char* text) {
     text[n] = '\0';
 }
 
-void remove_ctrl_a(char* text) {
-    text = std::strchr(text, 0x01);
-    if (text == nullptr) return;
-    char* out = text;
-    for (const char* in = text; *in != '\0'; ++in)
+// end_with_cr_lf of a line as ReadFile::read_line gives it, `n` bytes
+// long: an LF there can only be its last byte. Returns the new length.
+std::size_t end_file_line(char* line, std::size_t n) {
+    const bool has_lf = n > 0 && line[n - 1] == '\n';
+    if (std::memchr(line, '\r', n) == nullptr) line[n++] = '\r';
+    if (!has_lf) line[n++] = '\n';
+    line[n] = '\0';
+    return n;
+}
+
+// Removes every 0x01 from the `n` bytes of `text`; returns the new length.
+std::size_t remove_ctrl_a(char* text, std::size_t n) {
+    char* const end = text + n;
+    char* out = static_cast<char*>(std::memchr(text, 0x01, n));
+    if (out == nullptr) return n;
+    for (const char* in = out; in < end; ++in)
         if (*in != 0x01) *out++ = *in;
     *out = '\0';
+    return static_cast<std::size_t>(out - text);
 }
 
 // The bytes that take no ordinary column of a row, and the end of the text.
@@ -164,7 +176,12 @@ void print_coded(const char* text, std::size_t length, int& abort_flag, std::siz
             // ends the text.
             if (p[1] != '\0') last = p + 1;
         } else if (*p == '\r') {
-            door_put_cr(ends_row_piece(p[1]) && ansi, line_length);
+            door_put_cr(false, ends_row_piece(p[1]) && ansi, line_length);
+        } else if (*p == '\n' && p[1] == '\r' && every > 1) {
+            // A file line's end, LF then CR, is one step where runs are let
+            // pass: one piece and one key test after it.
+            door_put_cr(true, ends_row_piece(p[2]) && ansi, line_length);
+            last = p + 1;
         } else {
             std::uint8_t seen = kRunBytes.kind[static_cast<unsigned char>(*p)] & kControl;  // the first may be LF
             const std::size_t left = static_cast<std::size_t>(text_end - p);
@@ -197,10 +214,11 @@ void print_coded(const char* text, std::size_t length, int& abort_flag, std::siz
 }
 // Prints the rows of one prepared line. In a paged display the abort flag
 // only cuts a row short (print_coded_text clears it for every row), and a
-// row is followed by a line end only when text remains.
-void print_rows(char* text, int& abort_flag, bool paged) {
+// row is followed by a line end only when text remains. `length` is
+// strlen(text).
+void print_rows(char* text, std::size_t length, int& abort_flag, bool paged) {
     char* rest = text;
-    std::size_t left = std::strlen(text);  // the bytes from rest on
+    std::size_t left = length;  // the bytes from rest on
     while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
         std::size_t ordinary = 0;
         std::size_t cut = row_end(rest, left, door_session.screen_width, ordinary);
@@ -228,27 +246,38 @@ bool opened_or_reported(const ReadFile& f, const char* path) {
     return f.is_open();
 }
 
-}  // namespace
-
-void print_coded_text(const char* text, int& abort_flag) { print_coded(text, std::strlen(text), abort_flag); }
-
-void print_wrapped_line(char* line, int& abort_flag) {
+// print_wrapped_line of the `length` bytes of `line`.
+void print_wrapped(char* line, std::size_t length, int& abort_flag) {
     abort_flag = 0;
-    remove_ctrl_a(line);
+    length = remove_ctrl_a(line, length);
     if (key_waiting()) check_abort(abort_flag);
     if (line[0] == '\0') {
         new_line();
         return;
     }
-    print_rows(line, abort_flag, false);
+    print_rows(line, length, abort_flag, false);
 }
+
+// A line as read from a text file, centred when it asks for it and with its
+// line end made sure of; returns its length.
+// REQUIRES: the buffer has room for the spaces and the line end.
+std::size_t prepare_file_line(char* line) {
+    if (line[0] == 0x02) center_text(line);
+    return end_file_line(line, std::strlen(line));
+}
+
+}  // namespace
+
+void print_coded_text(const char* text, int& abort_flag) { print_coded(text, std::strlen(text), abort_flag); }
+
+void print_wrapped_line(char* line, int& abort_flag) { print_wrapped(line, std::strlen(line), abort_flag); }
 
 void print_text_line(const char* line, int& abort_flag) {
     if (abort_flag != 0) return;
     char copy[kTextLineSize];
     copy_text(copy, line, kTextLineSize - 3);
     end_with_cr_lf(copy);
-    print_wrapped_line(copy, abort_flag);
+    print_wrapped(copy, std::strlen(copy), abort_flag);
 }
 
 void type_text_file(const char* path) {
@@ -258,11 +287,10 @@ void type_text_file(const char* path) {
     int abort_flag = 0;
     char line[kFileLineSize];
     while (abort_flag == 0 && !session_over() && f.read_line(line, kTextReadLimit)) {
-        if (line[0] == 0x02) center_text(line);
         // As print_text_line, on the line itself: it is this reader's own,
         // with room for the line end and never longer than that copy.
-        end_with_cr_lf(line);
-        print_wrapped_line(line, abort_flag);
+        std::size_t length = prepare_file_line(line);
+        print_wrapped(line, length, abort_flag);
     }
     new_line();
 }
@@ -276,10 +304,8 @@ void show_text_file(const char* path) {
     int abort_flag = 0;
     char line[kFileLineSize];
     while (!session_over() && f.read_line(line, kTextReadLimit)) {
-        if (line[0] == 0x02) center_text(line);
-        end_with_cr_lf(line);
-        remove_ctrl_a(line);
-        print_rows(line, abort_flag, true);
+        std::size_t length = remove_ctrl_a(line, prepare_file_line(line));
+        print_rows(line, length, abort_flag, true);
         if (continuous) continue;
         // One count per file line, however many rows it took.
         if (++page_count == door_session.screen_lines && !session_over()) {

@@ -292,6 +292,8 @@ TEST_F(TextDisplayTest, RunsSendWhatCharacterByCharacterSends) {
         "back\bspace\b\b and a tab\there\r\n",
         "\x1b[1;33mits own escape\x1b[0m text\r\n",
         "cr\rin the middle\nand lf\n\n",
+        "a file line's end\n\r",
+        "\n\r\n\rlf cr\n\rcr lf\r\n\n\r",
         std::string(300, 'x') + "\r\n",
         std::string(600, 'y'),
         "\x02" "centred\x03",
