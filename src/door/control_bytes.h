@@ -8,12 +8,26 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vane {
 
 // How many of the `n` bytes at `p` come before the first byte below 0x20
 // (`n` when none does). Reads those `n` bytes and no others.
 inline std::size_t ordinary_prefix(const char* p, std::size_t n) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte below 0x20 is its own minimum with
+    // 0x1F.
+    const __m128i below = _mm_set1_epi8(0x1f);
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v)));
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Eight bytes at a time: a byte below 0x20 borrows into its own top
         // bit, which its inverse has set; a byte of 0x20 or more does

@@ -56,13 +56,14 @@ bool ReadFile::read_line(char* buf, int limit) {
     bool any = false;
     while (file_ != nullptr && n < room) {
         if (block_left() == 0 && !refill()) break;
-        // The bytes before the next CR or LF go in one piece.
+        // The bytes before the next LF go in one piece: a CR among them stays
+        // as it is, so only one just before the LF (or at the end of what is
+        // taken, where an LF may come next) needs a look of its own.
         const char* from = block_.get() + block_pos_;
         std::size_t take = block_left() < room - n ? block_left() : room - n;
         const void* lf = std::memchr(from, '\n', take);
         std::size_t k = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : take;
-        if (const void* cr = std::memchr(from, '\r', k))
-            k = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        if (k > 0 && from[k - 1] == '\r') --k;
         std::memcpy(buf + n, from, k);
         n += k;
         block_pos_ += k;

@@ -8,14 +8,15 @@
 namespace vane {
 namespace {
 
-// Every length up to three words, with one byte at every position: the
-// bytes either side of 0x20, the highest bytes (whose top bit is set) and
-// NUL. The text sits in a buffer of exactly its length, so a read past it
-// is caught under AddressSanitizer.
+// Every length up to five words (two blocks of sixteen bytes, a word and
+// a tail, as the fastest ways of looking take them), with one byte at
+// every position: the bytes either side of 0x20, the highest bytes (whose
+// top bit is set) and NUL. The text sits in a buffer of exactly its
+// length, so a read past it is caught under AddressSanitizer.
 TEST(ControlBytesTest, FindsTheFirstByteBelowSpaceAtEveryPosition) {
     const unsigned char probes[] = {0x00, 0x01, 0x03, 0x08, 0x0a, 0x0d, 0x1b, 0x1f,
                                     0x20, 0x21, 0x7f, 0x80, 0x9f, 0xa0, 0xff};
-    for (std::size_t length = 0; length <= 24; ++length) {
+    for (std::size_t length = 0; length <= 40; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
             for (unsigned char probe : probes) {
                 std::unique_ptr<char[]> text(new char[length]);
