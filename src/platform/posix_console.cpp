@@ -328,7 +328,7 @@ void PosixConsole::write_out() {
 
 void PosixConsole::finish() {
     flush();
-    std::int64_t deadline = monotonic_ms() + kFinishMs;
+    std::int64_t deadline = monotonic_ms() + finish_ms_;
     for (;;) {
         if (caller_lost()) return;
         long untaken = stream_->untaken_bytes();

@@ -120,6 +120,8 @@ public:
     // last output, and how often it is looked at meanwhile.
     static constexpr int kFinishMs = 2000;
     static constexpr int kFinishStepMs = 10;
+    // The longest wait of finish() (kFinishMs unless set otherwise).
+    void set_finish_wait_ms(int ms) { finish_ms_ = ms; }
 
 private:
     enum class InputMode {
@@ -172,6 +174,7 @@ private:
     std::int64_t last_poll_ms_ = 0;
     // When output was last written to the caller's line.
     std::int64_t last_write_ms_ = 0;
+    int finish_ms_ = kFinishMs;
     SysopChannel channel_;
 };
 

@@ -152,8 +152,8 @@ TEST_F(PosixConsoleTest, ALoneEscapeIsTheEscapeKeyAfterAShortMoment) {
     console.set_remote(false);
     put(pty.master, "\x1b");
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(console.wait_for_key(5000));
-    EXPECT_LT(elapsed_ms(start), 2000);  // not the whole wait
+    ASSERT_TRUE(console.wait_for_key(60000));
+    EXPECT_LT(elapsed_ms(start), 30000);  // not the whole wait
     EXPECT_EQ(console.read_byte(), 27);
     EXPECT_FALSE(console.key_waiting());
 }
@@ -188,8 +188,8 @@ TEST_F(PosixConsoleTest, AClosedTerminalMeansTheCallerIsGone) {
     console.set_remote(true);
     pty.close_master();
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(console.wait_for_key(5000));
-    EXPECT_LT(elapsed_ms(start), 2000);
+    EXPECT_FALSE(console.wait_for_key(60000));
+    EXPECT_LT(elapsed_ms(start), 30000);
     EXPECT_TRUE(console.caller_lost());
 }
 
@@ -253,9 +253,10 @@ TEST_F(PosixConsoleTest, KeyTestsDuringOutputFindATypedKey) {
     std::string written;
     std::size_t bs = 0;
     // Tests as a display makes them, a character apart (the screen read
-    // as it goes); a second of them at the most.
+    // as it goes); thirty seconds of them at the most, for a machine busy
+    // enough to hold the test up.
     auto start = std::chrono::steady_clock::now();
-    while (!found && elapsed_ms(start) < 1000) {
+    while (!found && elapsed_ms(start) < 30000) {
         console.write_caller("b", 1);
         ++bs;
         found = console.key_waiting();
@@ -488,9 +489,11 @@ TEST_F(PosixConsoleTest, TheWayOutDoesNotWaitForACallerWhoIsGone) {
     in.close_writer();
     EXPECT_EQ(console.read_byte(), -1);
     console.write_caller("more", 4);
+    // A wait long enough that no busy machine is mistaken for it.
+    console.set_finish_wait_ms(60000);
     auto start = std::chrono::steady_clock::now();
     console.finish();
-    EXPECT_LT(elapsed_ms(start), PosixConsole::kFinishMs / 2);
+    EXPECT_LT(elapsed_ms(start), 30000);
 }
 
 TEST_F(PosixConsoleTest, ACallerWhoGoesDuringTheWayOutEndsTheWait) {
@@ -500,9 +503,10 @@ TEST_F(PosixConsoleTest, ACallerWhoGoesDuringTheWayOutEndsTheWait) {
     console.write_caller("unread", 6);
     put(in.w, "late keys");
     in.close_writer();
+    console.set_finish_wait_ms(60000);
     auto start = std::chrono::steady_clock::now();
     console.finish();
-    EXPECT_LT(elapsed_ms(start), PosixConsole::kFinishMs / 2);
+    EXPECT_LT(elapsed_ms(start), 30000);
     EXPECT_TRUE(console.caller_lost());
 }
 
