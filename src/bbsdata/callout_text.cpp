@@ -32,7 +32,7 @@ long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos,
     unsigned long magnitude = 0;
     const unsigned long tenth = limit / 10;
     const unsigned last_digit = static_cast<unsigned>(limit % 10);
-    for (; pos < length && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    for (; pos < length && is_digit(text[pos]); ++pos) {
         unsigned digit = text[pos] - '0';
         if (magnitude > tenth || (magnitude == tenth && digit > last_digit)) {
             magnitude = limit;
@@ -63,7 +63,7 @@ DigitWord digit_word(const std::uint8_t* text, std::size_t at) {
 
 // The mark of a number's digits (one to seven of them, the first one lowest
 // in `digits`, nothing above the last): 16 bits, the index of its bit in a
-// CalloutScan filter.
+// CalloutScan's filter_marks.
 std::uint32_t digits_mark(std::uint64_t digits) {
     return static_cast<std::uint32_t>((digits * 0x9E3779B97F4A7C15u) >> 48);
 }
