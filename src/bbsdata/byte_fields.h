@@ -2,20 +2,27 @@
 // may lack their terminating NUL.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace vane {
 
+// The bytes are copied out whole and put in order where the machine's own
+// is not little-endian: a load each, however the fields are combined.
 inline std::uint16_t le16(const std::uint8_t* bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    std::uint16_t value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap16(value);
+    return value;
 }
 
 inline std::uint32_t le32(const std::uint8_t* bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+    std::uint32_t value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    return value;
 }
 
 // A single-precision number stored in the host's (IEEE, little-endian)

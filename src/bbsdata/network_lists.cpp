@@ -76,21 +76,29 @@ CalloutRead read_callout(const NodeSet& wanted, CalloutScan& scan, std::vector<C
     // 512 bytes: a longer file is still more than the program takes.
     if (length + 512 > static_cast<std::size_t>(INT32_MAX)) return CalloutRead::kTooLong;
     std::size_t left = length;
-    std::vector<std::uint8_t> block(std::min(left, kNetworkBlockSize));
+    // Read into without being cleared first: only bytes read are scanned.
+    std::size_t block_size = std::min(left, kNetworkBlockSize);
+    std::unique_ptr<std::uint8_t[]> block = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
     std::size_t held = 0;  // bytes at the front of the block still to scan
     while (true) {
         // A token whose number runs over the whole block: room for more.
-        if (held == block.size() && left > 0) block.resize(block.size() * 2);
-        std::size_t got = left > 0 ? f.read(block.data() + held, std::min(left, block.size() - held)) : 0;
+        if (held == block_size && left > 0) {
+            std::unique_ptr<std::uint8_t[]> larger =
+                std::make_unique_for_overwrite<std::uint8_t[]>(block_size * 2);
+            std::memcpy(larger.get(), block.get(), held);
+            block = std::move(larger);
+            block_size *= 2;
+        }
+        std::size_t got = left > 0 ? f.read(block.get() + held, std::min(left, block_size - held)) : 0;
         left = got == 0 ? 0 : left - got;
         held += got;
         const bool final = left == 0;
-        std::size_t done = scan_callout(block.data(), held, final, scan, &wanted, kept);
+        std::size_t done = scan_callout(block.get(), held, final, scan, &wanted, kept);
         // Many entries of the same nodes take no more room than one each
         // (and at most 65,536 new ones come between two of these).
         if (kept.size() > std::size_t{2} * 65536) one_per_node(kept);
         if (final) break;
-        std::memmove(block.data(), block.data() + done, held - done);
+        std::memmove(block.get(), block.get() + done, held - done);
         held -= done;
     }
     one_per_node(kept);
@@ -103,23 +111,45 @@ template <typename Take, typename Visit>
 void read_contacts(ReadFile& f, long length, Take take, Visit visit) {
     std::size_t left =
         length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize * ContactRecord::kSize : 0;
-    std::vector<std::uint8_t> block(std::min(left, kNetworkBlockSize));
+    // Read into without being cleared first: every byte looked at is read.
+    const std::size_t block_size = std::min(left, kNetworkBlockSize);
+    std::unique_ptr<std::uint8_t[]> block = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
     ContactRecord record;
     while (left > 0) {
-        std::size_t got = f.read(block.data(), std::min(left, block.size()));
+        std::size_t got = f.read(block.get(), std::min(left, block_size));
         got -= got % ContactRecord::kSize;  // a file cut short while it was read
         if (got == 0) return;
         left -= got;
         for (std::size_t at = 0; at < got; at += ContactRecord::kSize) {
-            if (!take(block.data() + at)) continue;
-            std::memcpy(record.bytes, block.data() + at, ContactRecord::kSize);
+            if (got - at >= 4 * ContactRecord::kSize && take.none_of_four(block.get() + at)) {
+                at += 3 * ContactRecord::kSize;
+                continue;
+            }
+            if (!take(block.get() + at)) continue;
+            std::memcpy(record.bytes, block.get() + at, ContactRecord::kSize);
             visit(record);
         }
     }
 }
 
-constexpr auto any_record = [](const std::uint8_t*) { return true; };
-constexpr auto mail_pending = [](const std::uint8_t* record) { return le32(record, 30) != 0; };
+// Which records a visit takes, given a record's bytes; none_of_four tells
+// at once that none of the four records from its bytes is taken.
+struct AnyRecord {
+    bool operator()(const std::uint8_t*) const { return true; }
+    bool none_of_four(const std::uint8_t*) const { return false; }
+};
+struct MailPending {
+    bool operator()(const std::uint8_t* record) const { return le32(record, 30) != 0; }
+    // Most nodes of a large network have nothing pending: their records
+    // are passed over four at a time.
+    bool none_of_four(const std::uint8_t* records) const {
+        constexpr std::size_t n = ContactRecord::kSize;
+        return (le32(records, 30) | le32(records, n + 30) | le32(records, 2 * n + 30) |
+                le32(records, 3 * n + 30)) == 0;
+    }
+};
+constexpr AnyRecord any_record;
+constexpr MailPending mail_pending;
 
 // Loads the records of `f`, the current network's CONTACT.NET just opened,
 // into the network's list, or marks the list to be read again when needed

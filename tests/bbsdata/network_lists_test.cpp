@@ -455,6 +455,32 @@ TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
     EXPECT_EQ(seen, kMaxKeptContacts);
 }
 
+// A streamed file of nodes mostly without mail: each record with mail is
+// visited, wherever it lies among its neighbours and the blocks it is read
+// in, and no other.
+TEST_F(NetworkListsTest, SparseMailIsFoundWhereverItLies) {
+    const std::size_t count = kMaxKeptContacts + 7;
+    const std::size_t per_block = kNetworkBlockSize / ContactRecord::kSize;
+    const std::vector<std::size_t> with_mail = {0,         1,         2,         3,           5,
+                                                10,        per_block - 1, per_block, per_block + 1, 2 * per_block - 2,
+                                                count - 5, count - 1};
+    std::string contacts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool mail = std::find(with_mail.begin(), with_mail.end(), i) != with_mail.end();
+        // Any one of the four bytes of the count may be the one set.
+        const std::int32_t pending = mail ? static_cast<std::int32_t>(1u << (8 * (i % 4))) : 0;
+        contacts += contact(static_cast<std::uint16_t>(i), 10, pending);
+    }
+    dir.write("net/CONTACT.NET", contacts);
+    discard_network_lists(entry());
+    std::vector<std::size_t> seen;
+    EXPECT_FALSE(for_each_pending_contact(entry(), [&](const ContactRecord& r) {
+        seen.push_back(static_cast<std::size_t>(r.contact_node()));
+    }));
+    EXPECT_TRUE(entry().contact_streamed);
+    EXPECT_EQ(seen, with_mail);
+}
+
 // A list not loaded yet is loaded by the first visit of its records, kept
 // or marked to be read again as load_contact_list would.
 TEST_F(NetworkListsTest, VisitingRecordsLoadsTheListFirst) {
