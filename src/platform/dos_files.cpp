@@ -24,12 +24,13 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name matches `component` without regard to case,
-// or an empty string.
-std::string find_case_insensitive(const std::string& dir, const std::string& component) {
+// Looks in `dir` for the entry whose name matches `component` without
+// regard to case and sets `found` to it (empty when there is none).
+// Returns false when the directory cannot be read.
+bool find_case_insensitive(const std::string& dir, const std::string& component, std::string& found) {
+    found.clear();
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return {};
-    std::string found;
+    if (d == nullptr) return false;
     while (struct dirent* e = ::readdir(d)) {
         if (::strcasecmp(e->d_name, component.c_str()) == 0) {
             found = e->d_name;
@@ -37,7 +38,7 @@ std::string find_case_insensitive(const std::string& dir, const std::string& com
         }
     }
     ::closedir(d);
-    return found;
+    return true;
 }
 
 std::string with_forward_slashes(const char* name) {
@@ -53,20 +54,19 @@ bool may_differ_in_case(int error) { return error == ENOENT || error == ENOTDIR;
 
 }  // namespace
 
-std::string dos_resolve(const char* name) {
-    std::string path = with_forward_slashes(name);
-    if (path.empty() || exists(path)) return path;
+namespace {
 
+// dos_resolve for a path (with '/' separators) that is not there as
+// written.
+std::string resolve_missing(const std::string& path) {
     // Most often the directory is right and only the last name is not (or
     // the file is not there at all): one look at that directory.
     const std::size_t last_slash = path.rfind('/');
     const std::string last = path.substr(last_slash == std::string::npos ? 0 : last_slash + 1);
     if (!last.empty() && last != "." && last != "..") {
         const std::string dir = last_slash == std::string::npos ? std::string() : path.substr(0, last_slash + 1);
-        if (dir.empty() || exists(dir)) {
-            std::string found = find_case_insensitive(dir, last);
-            return dir + (found.empty() ? last : found);
-        }
+        std::string found;
+        if (find_case_insensitive(dir, last, found)) return dir + (found.empty() ? last : found);
     }
 
     std::string result;
@@ -85,7 +85,8 @@ std::string dos_resolve(const char* name) {
         std::string dir = result;
         std::string next = component;
         if (matching && component != "." && component != ".." && !exists(dir + component)) {
-            std::string found = find_case_insensitive(dir, component);
+            std::string found;
+            find_case_insensitive(dir, component, found);
             if (!found.empty())
                 next = found;
             else
@@ -95,6 +96,14 @@ std::string dos_resolve(const char* name) {
         if (slash < path.size()) result += '/';
     }
     return result;
+}
+
+}  // namespace
+
+std::string dos_resolve(const char* name) {
+    std::string path = with_forward_slashes(name);
+    if (path.empty() || exists(path)) return path;
+    return resolve_missing(path);
 }
 
 std::string dos_join(const char* dir, const char* name) {
@@ -179,8 +188,13 @@ std::size_t read_underlying(void* file, void* buf, std::size_t n) {
 // DOS would find it.
 ReadFile::ReadFile(const char* name) {
     struct stat st;
-    int fd = open_regular(with_forward_slashes(name), O_RDONLY, st);
-    if (fd < 0 && may_differ_in_case(errno)) fd = open_regular(dos_resolve(name), O_RDONLY, st);
+    const std::string path = with_forward_slashes(name);
+    int fd = open_regular(path, O_RDONLY, st);
+    if (fd < 0 && !path.empty() && may_differ_in_case(errno)) {
+        // A name that finds nothing of another case is not tried again.
+        const std::string other = resolve_missing(path);
+        if (other != path) fd = open_regular(other, O_RDONLY, st);
+    }
     if (fd < 0) return;
     auto* b = new BoundedFile{fd, st.st_size, 0};
     cookie_io_functions_t io{bounded_read, nullptr, bounded_seek, bounded_close};
@@ -225,8 +239,10 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
     // A file that is there as named is opened at once; otherwise the file
     // of another case is found, or made.
     const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(with_forward_slashes(name).c_str(), flags);
-    if (fd < 0 && may_differ_in_case(errno)) fd = ::open(dos_resolve(name).c_str(), flags | O_CREAT, 0644);
+    const std::string path = with_forward_slashes(name);
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0 && !path.empty() && may_differ_in_case(errno))
+        fd = ::open(resolve_missing(path).c_str(), flags | O_CREAT, 0644);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
