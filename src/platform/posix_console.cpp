@@ -180,7 +180,7 @@ bool PosixConsole::escape_pending() const { return decoder_.pending() || channel
 
 void PosixConsole::expire_escape() {
     if (!escape_pending()) return;
-    if (monotonic_ms() < escape_deadline_ms_) return;
+    if (now_ms() < escape_deadline_ms_) return;
     decoder_.flush(keys_);
     channel_.flush_decoder(keys_);
 }
@@ -207,7 +207,7 @@ void PosixConsole::fill(int timeout_ms) {
         fds[count++] = {channel_.sysop_fd(), POLLIN, 0};
     }
     int r = ::poll(fds, static_cast<nfds_t>(count), timeout_ms);
-    last_poll_ms_ = monotonic_ms();
+    last_poll_ms_ = now_ms();
     if (r < 0) {
         if (errno != EINTR) lost_ = true;
         caller_lost();
@@ -219,7 +219,7 @@ void PosixConsole::fill(int timeout_ms) {
     if (listen_index >= 0 && fds[listen_index].revents != 0) channel_.accept_sysop();
     if (sysop_index >= 0 && fds[sysop_index].revents != 0) channel_.read_sysop(keys_);
     // An unfinished sequence gets a short moment after its latest byte.
-    if (escape_pending()) escape_deadline_ms_ = monotonic_ms() + kEscapeMs;
+    if (escape_pending()) escape_deadline_ms_ = now_ms() + kEscapeMs;
 }
 
 bool PosixConsole::key_waiting() {
@@ -231,7 +231,7 @@ bool PosixConsole::key_waiting() {
 bool PosixConsole::look_for_key() {
     if (keys_.empty()) {
         tests_since_poll_ = 0;
-        if (monotonic_ms() - last_poll_ms_ < kKeyPollMs) return false;
+        if (now_ms() - last_poll_ms_ < kKeyPollMs) return false;
         fill(0);
         expire_escape();
         if (keys_.empty()) return false;
@@ -255,17 +255,17 @@ int PosixConsole::read_byte() {
 bool PosixConsole::wait_for_key(int ms) {
     if (!keys_.empty()) return true;
     flush();
-    std::int64_t deadline = monotonic_ms() + (ms < 0 ? 0 : ms);
+    std::int64_t deadline = now_ms() + (ms < 0 ? 0 : ms);
     for (;;) {
         if (caller_lost()) return false;
-        std::int64_t now = monotonic_ms();
+        std::int64_t now = now_ms();
         std::int64_t left = deadline - now;
         if (escape_pending() && escape_deadline_ms_ - now < left) left = escape_deadline_ms_ - now;
         if (left < 0) left = 0;
         fill(static_cast<int>(left));
         expire_escape();
         if (!keys_.empty()) return true;
-        if (monotonic_ms() >= deadline) return false;
+        if (now_ms() >= deadline) return false;
     }
 }
 
@@ -320,24 +320,27 @@ void PosixConsole::write_out() {
     if (out_length_ == 0) return;
     if (!lost_) {
         if (!stream_->write_bytes(out_, out_length_) && !hangup_flag) lost_ = true;
-        last_write_ms_ = monotonic_ms();
+        last_write_ms_ = now_ms();
     }
     channel_.copy_output(out_, out_length_);
     out_length_ = 0;
 }
 
+std::int64_t PosixConsole::now_ms() const { return monotonic_ms() + clock_offset_ms_; }
+
 void PosixConsole::finish() {
     flush();
-    std::int64_t deadline = monotonic_ms() + finish_ms_;
+    std::int64_t deadline = now_ms() + finish_ms_;
     for (;;) {
         if (caller_lost()) return;
         long untaken = stream_->untaken_bytes();
         if (untaken == 0) return;
-        std::int64_t now = monotonic_ms();
+        std::int64_t now = now_ms();
         std::int64_t until = now + kFinishStepMs;
         if (untaken < 0) {
             // Nothing to see: the host gets its moment after the last write.
-            until = last_write_ms_ + stream_->blind_wait_ms();
+            const int wait = stream_->blind_wait_ms();
+            until = last_write_ms_ + (wait > 0 && terminal_wait_ms_ >= 0 ? terminal_wait_ms_ : wait);
             if (last_write_ms_ == 0 || until <= now) return;
         }
         if (until > deadline) until = deadline;
@@ -346,7 +349,7 @@ void PosixConsole::finish() {
         // use any more).
         struct pollfd input = {stream_->input_handle(), POLLIN, 0};
         if (::poll(&input, 1, static_cast<int>(until - now)) > 0) read_input();
-        if (untaken < 0 && monotonic_ms() >= until) return;
+        if (untaken < 0 && now_ms() >= until) return;
     }
 }
 

@@ -122,6 +122,12 @@ public:
     static constexpr int kFinishStepMs = 10;
     // The longest wait of finish() (kFinishMs unless set otherwise).
     void set_finish_wait_ms(int ms) { finish_ms_ = ms; }
+    // How long finish() gives a terminal to read the last output, which
+    // VANE cannot see it take (FdStream::kTerminalWaitMs unless set).
+    void set_terminal_wait_ms(int ms) { terminal_wait_ms_ = ms; }
+    // Moves the console's clock on by `ms` at once: a wait counted from an
+    // earlier moment then ends as if the time had gone by.
+    void advance_clock_ms(std::int64_t ms) { clock_offset_ms_ += ms; }
 
 private:
     enum class InputMode {
@@ -151,6 +157,8 @@ private:
     // Writes the collected output, leaving the write's wakeup timer running
     // (see write_to_stream): flush() without the end of the burst.
     void write_out();
+    // The console's clock: milliseconds from an arbitrary start.
+    std::int64_t now_ms() const;
 
     std::unique_ptr<CallerStream> stream_;
     int in_fd_;
@@ -175,6 +183,8 @@ private:
     // When output was last written to the caller's line.
     std::int64_t last_write_ms_ = 0;
     int finish_ms_ = kFinishMs;
+    int terminal_wait_ms_ = -1;  // -1: the stream's own
+    std::int64_t clock_offset_ms_ = 0;
     SysopChannel channel_;
 };
 

@@ -519,10 +519,21 @@ TEST_F(PosixConsoleTest, ATerminalGetsItsMomentAfterTheLastWriteOnly) {
     console.finish();
     EXPECT_GE(elapsed_ms(start), FdStream::kTerminalWaitMs - 50);
     EXPECT_EQ(drain(pty.master), "last line\r\n");
-    // With nothing written since, the moment has passed.
+    // A moment no busy machine could be mistaken for, over once its time
+    // has gone by since the last write, however recent the call.
+    console.set_terminal_wait_ms(60000);
+    console.set_finish_wait_ms(60000);
+    console.write_caller("more\r\n", 6);
+    console.flush();
+    console.advance_clock_ms(60000);
     start = std::chrono::steady_clock::now();
     console.finish();
-    EXPECT_LT(elapsed_ms(start), FdStream::kTerminalWaitMs);
+    EXPECT_LT(elapsed_ms(start), 30000);
+    EXPECT_EQ(drain(pty.master), "more\r\n");
+    // With nothing written since, the moment has passed as well.
+    start = std::chrono::steady_clock::now();
+    console.finish();
+    EXPECT_LT(elapsed_ms(start), 30000);
 }
 
 }  // namespace
