@@ -87,8 +87,8 @@ StreamWrite write_to_stream(int fd, const char* p, std::size_t n, std::int64_t s
 void end_write_wakeup() {
     if (!wakeup_armed) return;
     wakeup_armed = 0;
-    struct itimerval off {};
-    ::setitimer(ITIMER_REAL, &off, nullptr);
+    // The same timer, stopped by the call a signal handler may make.
+    (void)::alarm(0);
 }
 
 }  // namespace vane
