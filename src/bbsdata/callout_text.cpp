@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "bbsdata/byte_fields.h"
+
 namespace vane {
 
 namespace {
@@ -93,9 +95,7 @@ bool bit(const std::uint64_t* bits, std::uint32_t i) { return ((bits[i >> 6] >> 
 // whole, then the low four bits of the second and of the third (a digit's
 // value; other bytes share theirs with some digit).
 std::uint32_t prefix_key(const std::uint8_t* text, std::size_t at) {
-    std::uint32_t w = 0;
-    std::memcpy(&w, text + at, 4);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);  // the first byte lowest
+    const std::uint32_t w = le32(text, at);  // the first byte lowest
     return (w & 0x0FFF) | ((w >> 4) & 0xF000);
 }
 

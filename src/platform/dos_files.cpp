@@ -52,10 +52,6 @@ std::string with_forward_slashes(const char* name) {
 // missed a file whose name differs in case.
 bool may_differ_in_case(int error) { return error == ENOENT || error == ENOTDIR; }
 
-}  // namespace
-
-namespace {
-
 // dos_resolve for a path (with '/' separators) that is not there as
 // written.
 std::string resolve_missing(const std::string& path) {
