@@ -2,9 +2,9 @@
 // parses without reading past its end (the text is given in a block of
 // exactly its length, so ASan sees every byte beyond it), counting and
 // filling agree, a scan for some nodes keeps exactly the entries of those
-// nodes that the whole parse gives (the fast pass over the other entries
-// and its filter), and the call-window rule answers for every entry at
-// every hour of the week.
+// nodes that the whole parse gives (by each pass over the other entries
+// that the processor runs, and its filter), and the call-window rule
+// answers for every entry at every hour of the week.
 #include <vector>
 
 #include "bbsdata/callout_text.h"
@@ -43,20 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind == 1) wanted.add(static_cast<std::uint16_t>(entries[i].callout_node + 1));
             if (kind == 2) wanted.add(entries[i].callout_node);
         }
-        std::vector<CalloutEntry> kept;
-        CalloutScan scan;
-        scan_callout(bytes, size, true, scan, &wanted, kept);
-        fuzz::require(scan.count == count, "a scan for some nodes counts every entry");
-        std::size_t k = 0;
-        for (const CalloutEntry& e : entries) {
-            if (!wanted.has(e.callout_node)) continue;
-            fuzz::require(k < kept.size() && kept[k].callout_node == e.callout_node &&
-                              kept[k].callout_flags == e.callout_flags && kept[k].window_start == e.window_start &&
-                              kept[k].window_end == e.window_end,
-                          "a scan for some nodes keeps what the whole parse gives for them");
-            ++k;
+        for (CalloutPass pass : {CalloutPass::kBytes, CalloutPass::kSse2, CalloutPass::kAvx2, CalloutPass::kAvx512}) {
+            if (!callout_pass_runs(pass)) continue;
+            std::vector<CalloutEntry> kept;
+            CalloutScan scan;
+            scan.pass = pass;
+            scan_callout(bytes, size, true, scan, &wanted, kept);
+            fuzz::require(scan.count == count, "a scan for some nodes counts every entry");
+            std::size_t k = 0;
+            for (const CalloutEntry& e : entries) {
+                if (!wanted.has(e.callout_node)) continue;
+                fuzz::require(k < kept.size() && kept[k].callout_node == e.callout_node &&
+                                  kept[k].callout_flags == e.callout_flags && kept[k].window_start == e.window_start &&
+                                  kept[k].window_end == e.window_end,
+                              "a scan for some nodes keeps what the whole parse gives for them, by every pass");
+                ++k;
+            }
+            fuzz::require(k == kept.size(), "a scan for some nodes keeps nothing else");
         }
-        fuzz::require(k == kept.size(), "a scan for some nodes keeps nothing else");
     }
     for (const CalloutEntry& e : entries)
         for (int day = 0; day < 7; ++day)

@@ -17,19 +17,33 @@ struct CalloutEntry {
     std::uint8_t window_end = 255;
 };
 
+// How a scan passes over the entries of the nodes it does not want: a byte
+// at a time, or 64 bytes at a time with the processor's 16-, 32- or 64-byte
+// vectors. Every pass keeps the same entries; the fastest one this
+// processor runs is the one a scan takes unless told otherwise.
+enum class CalloutPass { kBytes, kSse2, kAvx2, kAvx512 };
+
+bool callout_pass_runs(CalloutPass pass);
+CalloutPass fastest_callout_pass();
+
 // What a scan of CALLOUT.NET carries from one piece of the text to the
 // next.
 struct CalloutScan {
+    CalloutPass pass = fastest_callout_pass();
     std::size_t count = 0;  // the entries begun so far, kept or not
     bool in_entry = false;
     bool keeping = false;  // the entry being read is wanted
     CalloutEntry entry;    // the entry being read
     // The filter of the wanted nodes' numbers, built on the first use of
-    // the scan (both empty for sets too large to filter): a byte for each
-    // key of the bytes that may follow an '@', and a bit for each mark a
-    // wanted node's number may have.
-    std::vector<std::uint8_t> filter_prefixes;
+    // the scan (both lists empty for sets too large to filter): a bit for
+    // each key of the bytes that may follow an '@', a bit for each mark a
+    // wanted node's number may have, and for each of the five digit places
+    // a bit of its buckets for each low half of a byte (16) and for each
+    // low six bits of one (64).
+    std::vector<std::uint64_t> filter_prefixes;
     std::vector<std::uint64_t> filter_marks;
+    std::uint8_t filter_nibbles[5][16] = {};
+    std::uint8_t filter_bytes[5][64] = {};
     bool filter_built = false;
 };
 

@@ -133,17 +133,24 @@ TEST(CalloutText, RandomBytesNeverReadPastTheEnd) {
 }
 
 // Scanning for some nodes keeps exactly the entries of those nodes that a
-// scan of every entry finds, in file order, and counts the same entries:
-// random texts (in buffers of exactly their length), many entries a text,
-// quotes among them, and wanted sets from none to all.
+// scan of every entry finds, in file order, and counts the same entries,
+// by every pass this processor runs: random texts (in buffers of exactly
+// their length), short ones and ones of many 64-byte blocks, quotes among
+// the entries, bytes that share their low bits with digits, numbers of one
+// to eight digits and above 65,535, and wanted sets from none to all, near
+// misses and more nodes than the buckets can tell apart.
 TEST(CalloutText, ScanningForSomeNodesKeepsWhatTheWholeScanFinds) {
     std::mt19937 rng(20261224);
-    const char* pieces[] = {"@",  "@", "@",    "\"",  " ",   "-",       "(",        ")",     "+",     "~",
-                            "=",  "&", "\r\n", "0",   "7",   "12",      "345",      "65535", "70000", "00012",
-                            " -", "x", "@ 4",  "@+3", "@-2", "1234567", "99999999", "@\t5",  "4)9"};
+    const char* pieces[] = {"@",  "@",   "@",   "\"",      " ",        "-",     "(",     ")",      "+",      "~",
+                            "=",  "&",   "\r\n", "0",       "7",        "12",    "345",   "65535",  "70000",  "00012",
+                            " -", "x",   "@ 4", "@+3",     "@-2",      "1234567", "99999999", "@\t5", "4)9",   "p",
+                            "q",  "\xB7", "\xF4", "@4096 ", "@40960 ", "@69632", "@123456", "@65536", "@131073", "@9"};
+    std::vector<CalloutPass> passes;
+    for (CalloutPass pass : {CalloutPass::kBytes, CalloutPass::kSse2, CalloutPass::kAvx2, CalloutPass::kAvx512})
+        if (callout_pass_runs(pass)) passes.push_back(pass);
     for (int round = 0; round < 4000; ++round) {
         std::string text;
-        const std::size_t count = rng() % 60;
+        const std::size_t count = round % 4 == 0 ? 100 + rng() % 400 : rng() % 60;
         for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
         std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[text.size() + 1]);
         std::memcpy(exact.get(), text.data(), text.size());
@@ -152,26 +159,46 @@ TEST(CalloutText, ScanningForSomeNodesKeepsWhatTheWholeScanFinds) {
         scan_callout(exact.get(), text.size(), true, whole, nullptr, all);
         ASSERT_EQ(whole.count, all.size()) << text;
 
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 5; ++kind) {
             NodeSet wanted;
-            for (const CalloutEntry& e : all)
+            for (const CalloutEntry& e : all) {
                 if (kind == 2 || (kind == 1 && rng() % 2 == 0)) wanted.add(e.callout_node);
+                if (kind == 3) wanted.add(static_cast<std::uint16_t>(e.callout_node + 1));
+            }
+            if (kind == 4)
+                for (int i = 0; i < 40; ++i) wanted.add(static_cast<std::uint16_t>(rng()));
             std::vector<CalloutEntry> expected;
             for (const CalloutEntry& e : all)
                 if (wanted.has(e.callout_node)) expected.push_back(e);
-            std::vector<CalloutEntry> kept;
-            CalloutScan scan;
-            scan_callout(exact.get(), text.size(), true, scan, &wanted, kept);
-            SCOPED_TRACE(::testing::Message() << "text \"" << text << "\" kind " << kind);
-            ASSERT_EQ(scan.count, whole.count);
-            ASSERT_EQ(kept.size(), expected.size());
-            for (std::size_t i = 0; i < kept.size(); ++i) {
-                EXPECT_EQ(kept[i].callout_node, expected[i].callout_node) << i;
-                EXPECT_EQ(kept[i].callout_flags, expected[i].callout_flags) << i;
-                EXPECT_EQ(kept[i].window_start, expected[i].window_start) << i;
-                EXPECT_EQ(kept[i].window_end, expected[i].window_end) << i;
+            for (CalloutPass pass : passes) {
+                std::vector<CalloutEntry> kept;
+                CalloutScan scan;
+                scan.pass = pass;
+                scan_callout(exact.get(), text.size(), true, scan, &wanted, kept);
+                SCOPED_TRACE(::testing::Message() << "text \"" << text << "\" kind " << kind << " pass "
+                                                  << static_cast<int>(pass));
+                ASSERT_EQ(scan.count, whole.count);
+                ASSERT_EQ(kept.size(), expected.size());
+                for (std::size_t i = 0; i < kept.size(); ++i) {
+                    EXPECT_EQ(kept[i].callout_node, expected[i].callout_node) << i;
+                    EXPECT_EQ(kept[i].callout_flags, expected[i].callout_flags) << i;
+                    EXPECT_EQ(kept[i].window_start, expected[i].window_start) << i;
+                    EXPECT_EQ(kept[i].window_end, expected[i].window_end) << i;
+                }
             }
         }
+    }
+}
+
+// The fastest pass is one that runs, and a scan takes it unless told
+// otherwise; every processor runs the byte pass.
+TEST(CalloutText, AScanTakesTheFastestPassThatRuns) {
+    EXPECT_TRUE(callout_pass_runs(CalloutPass::kBytes));
+    EXPECT_TRUE(callout_pass_runs(fastest_callout_pass()));
+    EXPECT_EQ(CalloutScan{}.pass, fastest_callout_pass());
+    for (CalloutPass faster : {CalloutPass::kAvx512, CalloutPass::kAvx2, CalloutPass::kSse2}) {
+        if (faster == fastest_callout_pass()) break;
+        EXPECT_FALSE(callout_pass_runs(faster)) << static_cast<int>(faster);
     }
 }
 

@@ -1,0 +1,433 @@
+#include "bbsdata/callout_filter.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bbsdata/byte_fields.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VANE_WIDE_VECTORS 1
+#endif
+
+namespace vane {
+
+namespace {
+
+bool is_digit(std::uint8_t c) { return static_cast<unsigned>(c - '0') < 10; }
+
+// The mark of a number's digits (one to seven of them, the first one lowest
+// in `digits`, nothing above the last): 16 bits, the index of its bit in a
+// CalloutScan's filter_marks.
+std::uint32_t digits_mark(std::uint64_t digits) {
+    return static_cast<std::uint32_t>((digits * 0x9E3779B97F4A7C15u) >> 48);
+}
+
+void set_bit(std::uint64_t* bits, std::uint32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
+bool bit(const std::uint64_t* bits, std::uint32_t i) { return ((bits[i >> 6] >> (i & 63)) & 1) != 0; }
+
+// The key of the three bytes from text[at] in a filter: the first byte
+// whole, then the low four bits of the second and of the third (a digit's
+// value; other bytes share theirs with some digit).
+std::uint32_t prefix_key(const std::uint8_t* text, std::size_t at) {
+    const std::uint32_t w = le32(text, at);  // the first byte lowest
+    return (w & 0x0FFF) | ((w >> 4) & 0xF000);
+}
+
+// Buckets 0 to 6 hold the wanted numbers; bucket 7 stands for five digits
+// of any value (a sixth digit after them makes a number the filter does
+// not know).
+constexpr std::size_t kNumberBuckets = 7;
+constexpr std::uint8_t kFiveDigits = 0x80;
+
+// The bucket of each of the sorted `numbers`, in runs: for a few numbers,
+// the runs that let the fewest other numbers through (a bucket lets
+// through the numbers whose digit at each place is one of its numbers'
+// digits there, any past a number's end); for many, runs of equal length.
+std::vector<std::size_t> bucket_runs(const std::vector<std::string>& numbers) {
+    const std::size_t n = numbers.size();
+    std::vector<std::size_t> bucket_of(n, 0);
+    if (n > 32) {
+        for (std::size_t i = 0; i < n; ++i) bucket_of[i] = i * kNumberBuckets / n;
+        return bucket_of;
+    }
+    // through[i * n + j]: the share of five-digit numbers that a bucket of
+    // numbers i to j lets through.
+    std::vector<double> through(n * n, 1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t digits[5] = {};
+        for (std::size_t j = i; j < n; ++j) {
+            double share = 1.0;
+            for (std::size_t place = 0; place < 5; ++place) {
+                if (place < numbers[j].size())
+                    digits[place] = static_cast<std::uint16_t>(digits[place] | (1u << (numbers[j][place] - '0')));
+                else
+                    digits[place] = 0x3FF;
+                share *= std::popcount(digits[place]) / 10.0;
+            }
+            through[i * n + j] = share;
+        }
+    }
+    // least[k * (n + 1) + j]: the least sum of shares of the first j
+    // numbers in k buckets, the last of them beginning at first[k * (n + 1) + j].
+    const std::size_t row = n + 1;
+    const double none = 1e300;
+    std::vector<double> least((kNumberBuckets + 1) * row, none);
+    std::vector<std::size_t> first((kNumberBuckets + 1) * row, 0);
+    least[0] = 0;
+    for (std::size_t k = 1; k <= kNumberBuckets; ++k) {
+        for (std::size_t j = 0; j <= n; ++j) {
+            double best = least[(k - 1) * row + j];
+            std::size_t begin = j;
+            for (std::size_t i = 0; i < j; ++i) {
+                const double before = least[(k - 1) * row + i];
+                if (before >= none) continue;
+                const double sum = before + through[i * n + j - 1];
+                if (sum < best) {
+                    best = sum;
+                    begin = i;
+                }
+            }
+            least[k * row + j] = best;
+            first[k * row + j] = begin;
+        }
+    }
+    for (std::size_t k = kNumberBuckets, j = n; k > 0; --k) {
+        const std::size_t i = first[k * row + j];
+        for (std::size_t m = i; m < j; ++m) bucket_of[m] = k - 1;
+        j = i;
+    }
+    return bucket_of;
+}
+
+// The buckets of the wide vectors' passes: for each of the five digit
+// places after an '@', the bit of each bucket with a number whose digit
+// there is the one a byte stands for, or that is shorter (any byte may
+// follow its end), looked up by the byte's low four bits (filter_nibbles)
+// or low six bits (filter_bytes). A number meets all five places of its
+// bucket, and five digits meet those of bucket 7.
+void build_buckets(CalloutScan& scan, std::vector<std::string>& numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    const std::vector<std::size_t> bucket_of = bucket_runs(numbers);
+    std::memset(scan.filter_nibbles, 0, sizeof scan.filter_nibbles);
+    std::memset(scan.filter_bytes, 0, sizeof scan.filter_bytes);
+    auto add = [&](std::size_t place, unsigned byte, std::uint8_t bucket) {
+        scan.filter_nibbles[place][byte & 15] |= bucket;
+        scan.filter_bytes[place][byte & 63] |= bucket;
+    };
+    for (std::size_t place = 0; place < 5; ++place)
+        for (unsigned digit = '0'; digit <= '9'; ++digit) add(place, digit, kFiveDigits);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const auto bucket = static_cast<std::uint8_t>(1u << bucket_of[i]);
+        for (std::size_t place = 0; place < 5; ++place) {
+            if (place < numbers[i].size()) {
+                add(place, static_cast<unsigned char>(numbers[i][place]), bucket);
+            } else {
+                for (unsigned byte = 0; byte < 64; ++byte) add(place, byte, bucket);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The filter of the wanted nodes' numbers as written plainly: one to five
+// digits, the first 1 to 9, each number that stands for the node (a number
+// is taken in its low 16 bits, so 4464 and 70000 are one node). Its
+// prefixes hold a 1 for each key (prefix_key) of the three bytes that may
+// follow an '@': the keys a wanted number may start with, whatever follows
+// a number of one or two digits, and every key whose first byte is not a
+// digit 1 to 9 (a form the filter does not know). Its marks hold a bit for
+// the mark of each number. Sets of many nodes are read exactly, without a
+// filter.
+void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
+    scan.filter_built = true;
+    if (wanted.size() > 4096) return;
+    // Every key at first, but those whose first byte is a digit 1 to 9
+    // (keys 0x31 to 0x39 of each 256, bits 49 to 57 of every fourth word).
+    scan.filter_prefixes.resize(1024);
+    for (std::size_t word = 0; word < scan.filter_prefixes.size(); ++word)
+        scan.filter_prefixes[word] = (word & 3) == 0 ? ~(std::uint64_t{0x1FF} << ('1' & 63)) : ~std::uint64_t{0};
+    scan.filter_marks.assign(1024, 0);
+    std::uint64_t* prefixes = scan.filter_prefixes.data();
+    std::vector<std::string> numbers;
+    wanted.for_each([&](std::uint16_t node) {
+        for (std::uint32_t number = node; number <= 99999; number += 65536) {
+            const std::string text = std::to_string(number);
+            const auto n = text.size();
+            std::uint64_t digits = 0;
+            for (std::size_t i = 0; i < n; ++i) digits |= static_cast<std::uint64_t>(text[i] - '0') << (8 * i);
+            set_bit(scan.filter_marks.data(), digits_mark(digits));
+            const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(text[0]));
+            const std::uint32_t second = n >= 2 ? static_cast<std::uint32_t>(text[1] - '0') : 0;
+            const std::uint32_t third = n >= 3 ? static_cast<std::uint32_t>(text[2] - '0') : 0;
+            // Bytes past the number's end may be any, so any low bits there.
+            const std::uint32_t seconds = n >= 2 ? 1 : 16;
+            const std::uint32_t thirds = n >= 3 ? 1 : 16;
+            for (std::uint32_t i = 0; i < seconds; ++i)
+                for (std::uint32_t j = 0; j < thirds; ++j)
+                    set_bit(prefixes, first | ((second + i) << 8) | ((third + j) << 12));
+            numbers.push_back(text);
+        }
+    });
+    build_buckets(scan, numbers);
+}
+
+namespace {
+
+// Whether the number after an '@' at text[at] may stand for a wanted node:
+// its form is not the plain one the filter knows (no digits, a first digit
+// 0, six digits or more), or its first three bytes and its mark are in the
+// filter.
+bool closer_look(const std::uint8_t* text, std::size_t at, const CalloutScan& scan) {
+    if (!is_digit(text[at + 1]) || text[at + 1] == '0') return true;
+    const DigitWord d = digit_word(text, at + 1);
+    if ((d.not_digit & 0x0000808080808080u) == 0) return true;
+    if (!bit(scan.filter_prefixes.data(), prefix_key(text, at + 1))) return false;
+    const std::uint64_t below = (d.not_digit ^ (d.not_digit - 1)) >> 8;  // the bytes before the first non-digit
+    return bit(scan.filter_marks.data(), digits_mark(d.values & below));
+}
+
+// The end of a block of 64 bytes from text[pos], given its '@' bytes, those
+// of them that the vectors could not settle (`open`) and its quotes, a bit
+// each: the '@' bytes before the first quote that the exact filter lets
+// through stop the pass, and so does the quote; the others are counted in
+// `passed`. Returns whether the pass stops here, and then `stopped` is
+// where.
+__attribute__((always_inline)) inline bool stops_in_block(const std::uint8_t* text, std::size_t pos,
+                                                          const CalloutScan& scan, std::uint64_t ats,
+                                                          std::uint64_t open, std::uint64_t quotes,
+                                                          std::size_t& passed, std::size_t& stopped) {
+    if (quotes != 0) {
+        const std::uint64_t before = (quotes & (0 - quotes)) - 1;
+        ats &= before;
+        open &= before;
+    }
+    for (; open != 0; open &= open - 1) {
+        const std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(open));
+        if (closer_look(text, at, scan)) {
+            passed += static_cast<std::size_t>(std::popcount(ats & ((open & (0 - open)) - 1)));
+            stopped = at;
+            return true;
+        }
+    }
+    passed += static_cast<std::size_t>(std::popcount(ats));
+    if (quotes == 0) return false;
+    stopped = pos + static_cast<std::size_t>(std::countr_zero(quotes));
+    return true;
+}
+
+// The entries passed by a pass are counted, and the scan is then inside
+// the last of them.
+std::size_t end_pass(CalloutScan& scan, std::size_t passed, std::size_t stopped) {
+    if (passed != 0) {
+        scan.count += passed;
+        scan.in_entry = true;
+    }
+    return stopped;
+}
+
+// The bytes of a block that pass the most is the text's end less 73: the
+// 64 bytes and the eight after the last '@' of them, and one more.
+bool block_fits(std::size_t length, std::size_t pos) { return length >= 73 && pos <= length - 73; }
+
+#if defined(__SSE2__)
+// The '@' bytes among the 64 from text[pos], a bit each; `quotes` is set
+// to the '"' bytes among them, or to 0 when there are none.
+std::uint64_t at_bits(const std::uint8_t* text, std::size_t pos, std::uint64_t& quotes) {
+    const __m128i at_sign = _mm_set1_epi8('@');
+    const __m128i quote = _mm_set1_epi8('"');
+    __m128i v[4];
+    for (std::size_t k = 0; k < 4; ++k)
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + 16 * k));
+    std::uint64_t ats = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        ats |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], at_sign))))
+               << (16 * k);
+    const __m128i any_quote = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v[0], quote), _mm_cmpeq_epi8(v[1], quote)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v[2], quote), _mm_cmpeq_epi8(v[3], quote)));
+    quotes = 0;
+    if (_mm_movemask_epi8(any_quote) == 0) return ats;  // the common case
+    for (std::size_t k = 0; k < 4; ++k)
+        quotes |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], quote))))
+                  << (16 * k);
+    return ats;
+}
+
+// With 16-byte vectors only the '@' bytes are found 64 at a time; each
+// number is then settled by its first three bytes and the sixth byte after
+// the '@' (a digit there: six digits or more).
+std::size_t pass_sse2(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan) {
+    const std::uint64_t* prefixes = scan.filter_prefixes.data();
+    std::size_t passed = 0;
+    for (; block_fits(length, pos); pos += 64) {
+        std::uint64_t quotes = 0;
+        std::uint64_t ats = at_bits(text, pos, quotes);
+        // Only the bytes before the first quote are passed here.
+        if (quotes != 0) ats &= (quotes & (0 - quotes)) - 1;
+        for (; ats != 0; ats &= ats - 1) {
+            const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(ats));
+            if ((bit(prefixes, prefix_key(text, at + 1)) || is_digit(text[at + 6])) && closer_look(text, at, scan))
+                return end_pass(scan, passed, at);
+            ++passed;
+        }
+        if (quotes != 0) return end_pass(scan, passed, pos + static_cast<std::size_t>(__builtin_ctzll(quotes)));
+    }
+    return end_pass(scan, passed, pos);
+}
+#endif
+
+#if defined(VANE_WIDE_VECTORS)
+// The wide vectors are used only where the processor has them: these
+// functions are built for them whatever the rest of the program is built
+// for, and called only after asking the processor.
+#define VANE_AVX2 __attribute__((target("avx2,popcnt,bmi")))
+#define VANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi")))
+
+VANE_AVX2 inline __m256i load32(const std::uint8_t* text, std::size_t at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+}
+
+// The buckets met at place `place` by the 32 bytes from text[at].
+VANE_AVX2 inline __m256i place32(const __m256i* places, std::size_t place, const std::uint8_t* text,
+                                 std::size_t at) {
+    return _mm256_shuffle_epi8(places[place], _mm256_and_si256(load32(text, at), _mm256_set1_epi8(0x0F)));
+}
+
+// The bytes from `bytes` from `low` to `low` + `span`, 0xFF each.
+VANE_AVX2 inline __m256i within32(__m256i bytes, char low, char span) {
+    const __m256i above = _mm256_sub_epi8(bytes, _mm256_set1_epi8(low));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(span)), above);
+}
+
+// For the 32 bytes from text[at]: the '@' bytes and the quotes, a bit each,
+// and, returned, the '@' bytes the buckets do not settle: the first byte
+// after it is not a digit 1 to 9, or its next five bytes meet a bucket of
+// wanted numbers, or they meet bucket 7 and a sixth digit follows.
+VANE_AVX2 inline std::uint32_t look32(const std::uint8_t* text, std::size_t at, const __m256i* places,
+                                      std::uint32_t& ats, std::uint32_t& quotes) {
+    __m256i buckets = _mm256_and_si256(place32(places, 0, text, at + 1), place32(places, 1, text, at + 2));
+    buckets = _mm256_and_si256(
+        buckets, _mm256_and_si256(place32(places, 2, text, at + 3), place32(places, 3, text, at + 4)));
+    buckets = _mm256_and_si256(buckets, place32(places, 4, text, at + 5));
+    const __m256i no_number =
+        _mm256_cmpeq_epi8(_mm256_and_si256(buckets, _mm256_set1_epi8(0x7F)), _mm256_setzero_si256());
+    const __m256i five_digits =
+        _mm256_cmpgt_epi8(_mm256_setzero_si256(), buckets);  // bucket 7's bit is the top one
+    const __m256i six_digits = _mm256_and_si256(five_digits, within32(load32(text, at + 6), '0', 9));
+    const __m256i settled =
+        _mm256_andnot_si256(six_digits, _mm256_and_si256(no_number, within32(load32(text, at + 1), '1', 8)));
+    const __m256i v = load32(text, at);
+    const __m256i is_at = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('@'));
+    ats = static_cast<std::uint32_t>(_mm256_movemask_epi8(is_at));
+    quotes = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"'))));
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(settled, is_at)));
+}
+
+// With 32-byte vectors each place's buckets are looked up by the low four
+// bits of its byte, 32 places at once.
+VANE_AVX2 std::size_t pass_avx2(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan) {
+    __m256i places[5];
+    for (std::size_t place = 0; place < 5; ++place)
+        places[place] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.filter_nibbles[place])));
+    std::size_t passed = 0;
+    std::size_t stopped = 0;
+    for (; block_fits(length, pos); pos += 64) {
+        std::uint32_t ats_low = 0, ats_high = 0, quotes_low = 0, quotes_high = 0;
+        const std::uint32_t open_low = look32(text, pos, places, ats_low, quotes_low);
+        const std::uint32_t open_high = look32(text, pos + 32, places, ats_high, quotes_high);
+        if (stops_in_block(text, pos, scan, ats_low | (std::uint64_t{ats_high} << 32),
+                           open_low | (std::uint64_t{open_high} << 32),
+                           quotes_low | (std::uint64_t{quotes_high} << 32), passed, stopped))
+            return end_pass(scan, passed, stopped);
+    }
+    return end_pass(scan, passed, pos);
+}
+
+VANE_AVX512 inline __m512i place64(const __m512i* places, std::size_t place, const std::uint8_t* text,
+                                   std::size_t at) {
+    return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_loadu_si512(text + at), places[place]);
+}
+
+// With 64-byte vectors each place's buckets are looked up by the low six
+// bits of its byte (so fewer other bytes stand for a digit), 64 places at
+// once; otherwise as pass_avx2.
+VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length, std::size_t pos,
+                                    CalloutScan& scan) {
+    __m512i places[5];
+    for (std::size_t place = 0; place < 5; ++place) places[place] = _mm512_loadu_si512(scan.filter_bytes[place]);
+    std::size_t passed = 0;
+    std::size_t stopped = 0;
+    for (; block_fits(length, pos); pos += 64) {
+        const __m512i v = _mm512_loadu_si512(text + pos);
+        const std::uint64_t ats = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('@'));
+        const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
+        const __m512i first = _mm512_loadu_si512(text + pos + 1);
+        __m512i buckets =
+            _mm512_ternarylogic_epi32(place64(places, 0, text, pos + 1), place64(places, 1, text, pos + 2),
+                                      place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
+        buckets = _mm512_ternarylogic_epi32(buckets, place64(places, 3, text, pos + 4),
+                                            place64(places, 4, text, pos + 5), 0x80);
+        const std::uint64_t number = _mm512_test_epi8_mask(buckets, _mm512_set1_epi8(0x7F));
+        const std::uint64_t five_digits =
+            _mm512_test_epi8_mask(buckets, _mm512_set1_epi8(static_cast<char>(kFiveDigits)));
+        const std::uint64_t first_plain =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, _mm512_set1_epi8('1')), _mm512_set1_epi8(8));
+        const std::uint64_t sixth_digit = _mm512_cmple_epu8_mask(
+            _mm512_sub_epi8(_mm512_loadu_si512(text + pos + 6), _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+        const std::uint64_t open = ats & (number | ~first_plain | (five_digits & sixth_digit));
+        if (stops_in_block(text, pos, scan, ats, open, quotes, passed, stopped))
+            return end_pass(scan, passed, stopped);
+    }
+    return end_pass(scan, passed, pos);
+}
+#endif
+
+}  // namespace
+
+bool callout_pass_runs(CalloutPass pass) {
+    switch (pass) {
+#if defined(__SSE2__)
+        case CalloutPass::kBytes:
+        case CalloutPass::kSse2: return true;
+#else
+        case CalloutPass::kBytes: return true;
+#endif
+#if defined(VANE_WIDE_VECTORS)
+        case CalloutPass::kAvx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                   __builtin_cpu_supports("bmi");
+        case CalloutPass::kAvx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt") &&
+                   __builtin_cpu_supports("bmi");
+#endif
+        default: return false;
+    }
+}
+
+CalloutPass fastest_callout_pass() {
+    for (CalloutPass pass : {CalloutPass::kAvx512, CalloutPass::kAvx2, CalloutPass::kSse2})
+        if (callout_pass_runs(pass)) return pass;
+    return CalloutPass::kBytes;
+}
+
+std::size_t pass_filtered(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan) {
+    switch (scan.pass) {
+#if defined(VANE_WIDE_VECTORS)
+        case CalloutPass::kAvx512: return pass_avx512(text, length, pos, scan);
+        case CalloutPass::kAvx2: return pass_avx2(text, length, pos, scan);
+#endif
+#if defined(__SSE2__)
+        case CalloutPass::kSse2: return pass_sse2(text, length, pos, scan);
+#endif
+        default: return pos;
+    }
+}
+
+}  // namespace vane
