@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define VANE_WIDE_VECTORS 1
 #endif
@@ -390,6 +391,42 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
 
 }  // namespace
 
+#if defined(VANE_WIDE_VECTORS)
+namespace {
+
+// What the processor and the system offer of the wide vectors, asked once,
+// when a scan first needs it (asking costs more than a whole start on some
+// virtual machines, so nothing asks at start).
+struct WideVectors {
+    bool avx2 = false;
+    bool avx512 = false;
+};
+
+WideVectors ask_processor() {
+    WideVectors wide;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return wide;
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_POPCNT) == 0) return wide;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));  // the register state the system saves
+    const bool ymm_saved = (low & 0x06) == 0x06;
+    const bool zmm_saved = (low & 0xE6) == 0xE6;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return wide;
+    const bool bmi = (b & bit_BMI) != 0;
+    wide.avx2 = ymm_saved && bmi && (b & bit_AVX2) != 0;
+    wide.avx512 =
+        zmm_saved && bmi && (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (c & bit_AVX512VBMI) != 0;
+    return wide;
+}
+
+const WideVectors& wide_vectors() {
+    static const WideVectors wide = ask_processor();
+    return wide;
+}
+
+}  // namespace
+#endif
+
 bool callout_pass_runs(CalloutPass pass) {
     switch (pass) {
 #if defined(__SSE2__)
@@ -399,13 +436,8 @@ bool callout_pass_runs(CalloutPass pass) {
         case CalloutPass::kBytes: return true;
 #endif
 #if defined(VANE_WIDE_VECTORS)
-        case CalloutPass::kAvx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                   __builtin_cpu_supports("bmi");
-        case CalloutPass::kAvx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt") &&
-                   __builtin_cpu_supports("bmi");
+        case CalloutPass::kAvx2: return wide_vectors().avx2;
+        case CalloutPass::kAvx512: return wide_vectors().avx512;
 #endif
         default: return false;
     }
