@@ -19,8 +19,6 @@ namespace vane {
 
 namespace {
 
-bool is_digit(std::uint8_t c) { return static_cast<unsigned>(c - '0') < 10; }
-
 // The mark of a number's digits (one to seven of them, the first one lowest
 // in `digits`, nothing above the last): 16 bits, the index of its bit in a
 // CalloutScan's filter_marks.
@@ -175,7 +173,8 @@ void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
             numbers.push_back(text);
         }
     });
-    build_buckets(scan, numbers);
+    // Only the wide vectors' passes look at the buckets.
+    if (scan.pass == CalloutPass::kAvx2 || scan.pass == CalloutPass::kAvx512) build_buckets(scan, numbers);
 }
 
 namespace {
@@ -387,12 +386,6 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
     }
     return end_pass(scan, passed, pos);
 }
-#endif
-
-}  // namespace
-
-#if defined(VANE_WIDE_VECTORS)
-namespace {
 
 // What the processor and the system offer of the wide vectors, asked once,
 // when a scan first needs it (asking costs more than a whole start on some
@@ -423,9 +416,9 @@ const WideVectors& wide_vectors() {
     static const WideVectors wide = ask_processor();
     return wide;
 }
+#endif
 
 }  // namespace
-#endif
 
 bool callout_pass_runs(CalloutPass pass) {
     switch (pass) {

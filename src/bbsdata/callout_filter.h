@@ -14,6 +14,8 @@
 
 namespace vane {
 
+inline bool is_digit(std::uint8_t c) { return static_cast<unsigned>(c - '0') < 10; }
+
 // The eight bytes from text[at], the first one lowest, each digit made its
 // value (a digit byte XOR '0'), and the top bit of each byte from the first
 // non-digit on (a carry can only move upwards, past that byte).

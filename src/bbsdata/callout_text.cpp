@@ -12,7 +12,6 @@ namespace vane {
 namespace {
 
 bool is_blank(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(std::uint8_t c) { return static_cast<unsigned>(c - '0') < 10; }
 
 // The standard decimal conversion of the text from `pos`, never reading at
 // or past `length`: leading blanks, a sign, then digits up to the first
