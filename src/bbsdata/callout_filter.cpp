@@ -1,6 +1,7 @@
 #include "bbsdata/callout_filter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,38 +55,44 @@ std::vector<std::size_t> bucket_runs(const std::vector<std::string>& numbers) {
         for (std::size_t i = 0; i < n; ++i) bucket_of[i] = i * kNumberBuckets / n;
         return bucket_of;
     }
-    // through[i * n + j]: the share of five-digit numbers that a bucket of
-    // numbers i to j lets through.
-    std::vector<double> through(n * n, 1.0);
+    // through[i * n + j]: how many of the 100,000 strings of five digits a
+    // bucket of numbers i to j lets through (the product of the digits it
+    // lets through at each place).
+    std::vector<std::uint32_t> through(n * n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         std::uint16_t digits[5] = {};
+        std::uint32_t counts[5] = {};
         for (std::size_t j = i; j < n; ++j) {
-            double share = 1.0;
+            std::uint32_t product = 1;
             for (std::size_t place = 0; place < 5; ++place) {
-                if (place < numbers[j].size())
-                    digits[place] = static_cast<std::uint16_t>(digits[place] | (1u << (numbers[j][place] - '0')));
-                else
+                if (place >= numbers[j].size()) {
                     digits[place] = 0x3FF;
-                share *= std::popcount(digits[place]) / 10.0;
+                    counts[place] = 10;
+                } else if (const auto bit = static_cast<std::uint16_t>(1u << (numbers[j][place] - '0'));
+                           (digits[place] & bit) == 0) {
+                    digits[place] = static_cast<std::uint16_t>(digits[place] | bit);
+                    ++counts[place];
+                }
+                product *= counts[place];
             }
-            through[i * n + j] = share;
+            through[i * n + j] = product;
         }
     }
-    // least[k * (n + 1) + j]: the least sum of shares of the first j
+    // least[k * (n + 1) + j]: the least sum of those counts for the first j
     // numbers in k buckets, the last of them beginning at first[k * (n + 1) + j].
     const std::size_t row = n + 1;
-    const double none = 1e300;
-    std::vector<double> least((kNumberBuckets + 1) * row, none);
+    const std::uint64_t none = UINT64_MAX;
+    std::vector<std::uint64_t> least((kNumberBuckets + 1) * row, none);
     std::vector<std::size_t> first((kNumberBuckets + 1) * row, 0);
     least[0] = 0;
     for (std::size_t k = 1; k <= kNumberBuckets; ++k) {
         for (std::size_t j = 0; j <= n; ++j) {
-            double best = least[(k - 1) * row + j];
+            std::uint64_t best = least[(k - 1) * row + j];
             std::size_t begin = j;
             for (std::size_t i = 0; i < j; ++i) {
-                const double before = least[(k - 1) * row + i];
-                if (before >= none) continue;
-                const double sum = before + through[i * n + j - 1];
+                const std::uint64_t before = least[(k - 1) * row + i];
+                if (before == none) continue;
+                const std::uint64_t sum = before + through[i * n + j - 1];
                 if (sum < best) {
                     best = sum;
                     begin = i;
@@ -349,9 +356,24 @@ VANE_AVX2 std::size_t pass_avx2(const std::uint8_t* text, std::size_t length, st
     return end_pass(scan, passed, pos);
 }
 
+// A vector the compiler cannot see through. GCC would build each constant
+// of the pass anew in every round of its loop (a byte broadcast from a
+// general register each time); held ones are built once, before it.
+VANE_AVX512 inline __m512i held(__m512i v) {
+    __asm__("" : "+v"(v));
+    return v;
+}
+
+// The buckets met by each of the 64 `bytes` in a table of places. (The
+// zero mask, all ones, keeps GCC from taking an undefined vector as the
+// source of bytes not written.)
+VANE_AVX512 inline __m512i lookup64(__m512i bytes, __m512i table) {
+    return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, bytes, table);
+}
+
 VANE_AVX512 inline __m512i place64(const __m512i* places, std::size_t place, const std::uint8_t* text,
                                    std::size_t at) {
-    return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_loadu_si512(text + at), places[place]);
+    return lookup64(_mm512_loadu_si512(text + at), places[place]);
 }
 
 // With 64-byte vectors each place's buckets are looked up by the low six
@@ -361,25 +383,30 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
                                     CalloutScan& scan) {
     __m512i places[5];
     for (std::size_t place = 0; place < 5; ++place) places[place] = _mm512_loadu_si512(scan.filter_bytes[place]);
+    const __m512i at_sign = held(_mm512_set1_epi8('@'));
+    const __m512i quote = held(_mm512_set1_epi8('"'));
+    const __m512i wanted = held(_mm512_set1_epi8(0x7F));
+    const __m512i any_five = held(_mm512_set1_epi8(static_cast<char>(kFiveDigits)));
+    const __m512i one = held(_mm512_set1_epi8('1'));
+    const __m512i eight = held(_mm512_set1_epi8(8));
+    const __m512i zero = held(_mm512_set1_epi8('0'));
+    const __m512i nine = held(_mm512_set1_epi8(9));
     std::size_t passed = 0;
     std::size_t stopped = 0;
     for (; block_fits(length, pos); pos += 64) {
         const __m512i v = _mm512_loadu_si512(text + pos);
-        const std::uint64_t ats = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('@'));
-        const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"'));
+        const std::uint64_t ats = _mm512_cmpeq_epi8_mask(v, at_sign);
+        const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, quote);
         const __m512i first = _mm512_loadu_si512(text + pos + 1);
-        __m512i buckets =
-            _mm512_ternarylogic_epi32(place64(places, 0, text, pos + 1), place64(places, 1, text, pos + 2),
-                                      place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
+        __m512i buckets = _mm512_ternarylogic_epi32(lookup64(first, places[0]), place64(places, 1, text, pos + 2),
+                                                    place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
         buckets = _mm512_ternarylogic_epi32(buckets, place64(places, 3, text, pos + 4),
                                             place64(places, 4, text, pos + 5), 0x80);
-        const std::uint64_t number = _mm512_test_epi8_mask(buckets, _mm512_set1_epi8(0x7F));
-        const std::uint64_t five_digits =
-            _mm512_test_epi8_mask(buckets, _mm512_set1_epi8(static_cast<char>(kFiveDigits)));
-        const std::uint64_t first_plain =
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, _mm512_set1_epi8('1')), _mm512_set1_epi8(8));
-        const std::uint64_t sixth_digit = _mm512_cmple_epu8_mask(
-            _mm512_sub_epi8(_mm512_loadu_si512(text + pos + 6), _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+        const std::uint64_t number = _mm512_test_epi8_mask(buckets, wanted);
+        const std::uint64_t five_digits = _mm512_test_epi8_mask(buckets, any_five);
+        const std::uint64_t first_plain = _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, one), eight);
+        const std::uint64_t sixth_digit =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_loadu_si512(text + pos + 6), zero), nine);
         const std::uint64_t open = ats & (number | ~first_plain | (five_digits & sixth_digit));
         if (stops_in_block(text, pos, scan, ats, open, quotes, passed, stopped))
             return end_pass(scan, passed, stopped);
