@@ -1,6 +1,7 @@
 #include "door/formatting.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -8,7 +9,16 @@
 
 namespace vane {
 
-namespace {}
+namespace {
+
+// A number below 100 in two places, the first `pad` when it is below 10.
+char* two_digits(char* p, int n, char pad) {
+    *p++ = n >= 10 ? static_cast<char>('0' + n / 10) : pad;
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
+}  // namespace
 
 char* proper_case(char* text) {
     for (std::size_t i = 0; text[i] != '\0'; ++i) {
@@ -64,14 +74,19 @@ char* time_since_text(char* out, std::int32_t stored) {
         std::strcpy(out, "Time corrupted");
         return out;
     }
-    long e = static_cast<long>(now - stored);
-    long days = e / 86400;
+    // Written digit by digit: the network screen shows three of these on
+    // each of its rows, and a formatted print costs more than the row.
+    std::int64_t e = now - stored;
+    char* p = std::to_chars(out, out + 20, e / 86400).ptr;
+    std::memcpy(p, " days ", 6);
+    p += 6;
     e %= 86400;
-    long hours = e / 3600;
-    e %= 3600;
-    long minutes = e / 60;
-    long seconds = e % 60;
-    (void)std::snprintf(out, 40, "%ld days %2ld:%02ld:%02ld", days, hours, minutes, seconds);
+    p = two_digits(p, static_cast<int>(e / 3600), ' ');
+    *p++ = ':';
+    p = two_digits(p, static_cast<int>(e % 3600 / 60), '0');
+    *p++ = ':';
+    p = two_digits(p, static_cast<int>(e % 60), '0');
+    *p = '\0';
     return out;
 }
 

@@ -56,6 +56,10 @@ TEST(Formatting, TimeSinceText) {
     EXPECT_STREQ(time_since_text(buf, 1000000 - 59), "0 days  0:00:59");
     EXPECT_STREQ(time_since_text(buf, 1000000 - (2 * 86400 + 3 * 3600 + 4 * 60 + 5)), "2 days  3:04:05");
     EXPECT_STREQ(time_since_text(buf, 1000000 - (11 * 3600)), "0 days 11:00:00");
+    EXPECT_STREQ(time_since_text(buf, 1000000 - (10 * 3600 + 10 * 60 + 10)), "0 days 10:10:10");
+    EXPECT_STREQ(time_since_text(buf, 1000000 - (9 * 3600 + 59 * 60)), "0 days  9:59:00");
+    fake.clock.set(std::int64_t{1} << 40);  // a clock far ahead: many days
+    EXPECT_STREQ(time_since_text(buf, 1), "12725829 days  0:36:15");
 }
 
 TEST(Formatting, DurationText) {
