@@ -376,21 +376,32 @@ VANE_AVX512 inline __m512i place64(const __m512i* places, std::size_t place, con
     return lookup64(_mm512_loadu_si512(text + at), places[place]);
 }
 
+// The sixth place after an '@', by the low six bits of its byte: every
+// bucket of wanted numbers, and bucket 7 (five digits before it) only where
+// the byte may be a digit, so that a sixth digit keeps the '@' open.
+struct SixthPlace {
+    std::uint8_t buckets[64] = {};
+    constexpr SixthPlace() {
+        for (unsigned byte = 0; byte < 64; ++byte)
+            buckets[byte] = static_cast<std::uint8_t>(
+                (kFiveDigits - 1) | (byte >= ('0' & 63) && byte <= ('9' & 63) ? kFiveDigits : 0));
+    }
+};
+constexpr SixthPlace kSixthPlace;
+
 // With 64-byte vectors each place's buckets are looked up by the low six
 // bits of its byte (so fewer other bytes stand for a digit), 64 places at
-// once; otherwise as pass_avx2.
+// once; otherwise as pass_avx2, with the sixth digit looked up as a sixth
+// place.
 VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length, std::size_t pos,
                                     CalloutScan& scan) {
     __m512i places[5];
     for (std::size_t place = 0; place < 5; ++place) places[place] = _mm512_loadu_si512(scan.filter_bytes[place]);
+    const __m512i sixth = _mm512_loadu_si512(kSixthPlace.buckets);
     const __m512i at_sign = held(_mm512_set1_epi8('@'));
     const __m512i quote = held(_mm512_set1_epi8('"'));
-    const __m512i wanted = held(_mm512_set1_epi8(0x7F));
-    const __m512i any_five = held(_mm512_set1_epi8(static_cast<char>(kFiveDigits)));
     const __m512i one = held(_mm512_set1_epi8('1'));
     const __m512i eight = held(_mm512_set1_epi8(8));
-    const __m512i zero = held(_mm512_set1_epi8('0'));
-    const __m512i nine = held(_mm512_set1_epi8(9));
     std::size_t passed = 0;
     std::size_t stopped = 0;
     for (; block_fits(length, pos); pos += 64) {
@@ -402,12 +413,11 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
                                                     place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
         buckets = _mm512_ternarylogic_epi32(buckets, place64(places, 3, text, pos + 4),
                                             place64(places, 4, text, pos + 5), 0x80);
-        const std::uint64_t number = _mm512_test_epi8_mask(buckets, wanted);
-        const std::uint64_t five_digits = _mm512_test_epi8_mask(buckets, any_five);
+        // A bucket of wanted numbers met, or five digits and a sixth.
+        const std::uint64_t met =
+            _mm512_test_epi8_mask(buckets, lookup64(_mm512_loadu_si512(text + pos + 6), sixth));
         const std::uint64_t first_plain = _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, one), eight);
-        const std::uint64_t sixth_digit =
-            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_loadu_si512(text + pos + 6), zero), nine);
-        const std::uint64_t open = ats & (number | ~first_plain | (five_digits & sixth_digit));
+        const std::uint64_t open = ats & (met | ~first_plain);
         if (stops_in_block(text, pos, scan, ats, open, quotes, passed, stopped))
             return end_pass(scan, passed, stopped);
     }
