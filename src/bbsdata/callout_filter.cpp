@@ -408,7 +408,9 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
         const __m512i v = _mm512_loadu_si512(text + pos);
         const std::uint64_t ats = _mm512_cmpeq_epi8_mask(v, at_sign);
         const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, quote);
-        const __m512i first = _mm512_loadu_si512(text + pos + 1);
+        // Held, so that GCC does not load these bytes a second time for the
+        // test of the first digit: the pass is bound by its loads.
+        const __m512i first = held(_mm512_loadu_si512(text + pos + 1));
         __m512i buckets = _mm512_ternarylogic_epi32(lookup64(first, places[0]), place64(places, 1, text, pos + 2),
                                                     place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
         buckets = _mm512_ternarylogic_epi32(buckets, place64(places, 3, text, pos + 4),
