@@ -14,4 +14,7 @@ public:
     void delay_ms(int ms) override;
 };
 
+// Milliseconds of a clock that never goes back, for timeouts.
+std::int64_t monotonic_ms();
+
 }  // namespace vane

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "platform/fd_stream.h"
+#include "platform/posix_clock.h"
 #include "platform/posix_io.h"
 #include "platform/stream_output.h"
 
@@ -44,12 +44,6 @@ void install_signals() {
     // A write past the file-size limit is a failed write (EFBIG), handled
     // as a full disk is, not the end of VANE.
     (void)::signal(SIGXFSZ, SIG_IGN);
-}
-
-std::int64_t monotonic_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/posix_clock.h"
 #include "platform/posix_console.h"
 
 namespace vane {
@@ -20,12 +20,6 @@ volatile sig_atomic_t wakeup_installed = 0;
 volatile sig_atomic_t wakeup_armed = 0;
 
 void on_wakeup(int) { wakeup_armed = 0; }
-
-std::int64_t monotonic_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // One signal a second from now: it makes a blocked write(2) return (a
 // short count or EINTR).
