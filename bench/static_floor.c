@@ -1,9 +1,10 @@
 /* The least a door can do before its first prompt, linked statically so
  * that it pays no dynamic loader: the start-up limit VANE is measured
  * against. Built a second time linked dynamically with the C library
- * (vane-bench-dynamic-floor), it shows what loading that library costs. It makes the system calls VANE makes by then: the terminal made
- * raw and the signals caught, then each host file opened, looked at, read
- * in 4 KiB pieces and closed (the chain file, the time zone, VANE.CFG,
+ * (vane-bench-dynamic-floor), it shows what loading that library costs.
+ * It makes the system calls VANE makes by then: the terminal made raw and
+ * the signals caught, then each host file opened, looked at, read in 4 KiB
+ * pieces and closed (the chain file, the time zone, VANE.CFG,
  * CONFIG.DAT, STATUS.DAT, NETWORKS.DAT twice, the caller's USER.LST record,
  * VANEGRT.TXT); then it writes a prompt and waits for a key.
  *
