@@ -18,6 +18,10 @@
 
 namespace vane {
 
+// The bytes of a block that pass the most is the text's end less 73: the
+// 64 bytes and the eight after the last '@' of them, and one more.
+bool filter_can_pass(std::size_t length, std::size_t pos) { return length >= 73 && pos <= length - 73; }
+
 namespace {
 
 // The mark of a number's digits (one to seven of them, the first one lowest
@@ -238,10 +242,6 @@ std::size_t end_pass(CalloutScan& scan, std::size_t passed, std::size_t stopped)
     return stopped;
 }
 
-// The bytes of a block that pass the most is the text's end less 73: the
-// 64 bytes and the eight after the last '@' of them, and one more.
-bool block_fits(std::size_t length, std::size_t pos) { return length >= 73 && pos <= length - 73; }
-
 #if defined(__SSE2__)
 // The '@' bytes among the 64 from text[pos], a bit each; `quotes` is set
 // to the '"' bytes among them, or to 0 when there are none.
@@ -271,7 +271,7 @@ std::uint64_t at_bits(const std::uint8_t* text, std::size_t pos, std::uint64_t& 
 std::size_t pass_sse2(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan) {
     const std::uint64_t* prefixes = scan.filter_prefixes.data();
     std::size_t passed = 0;
-    for (; block_fits(length, pos); pos += 64) {
+    for (; filter_can_pass(length, pos); pos += 64) {
         std::uint64_t quotes = 0;
         std::uint64_t ats = at_bits(text, pos, quotes);
         // Only the bytes before the first quote are passed here.
@@ -344,7 +344,7 @@ VANE_AVX2 std::size_t pass_avx2(const std::uint8_t* text, std::size_t length, st
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.filter_nibbles[place])));
     std::size_t passed = 0;
     std::size_t stopped = 0;
-    for (; block_fits(length, pos); pos += 64) {
+    for (; filter_can_pass(length, pos); pos += 64) {
         std::uint32_t ats_low = 0, ats_high = 0, quotes_low = 0, quotes_high = 0;
         const std::uint32_t open_low = look32(text, pos, places, ats_low, quotes_low);
         const std::uint32_t open_high = look32(text, pos + 32, places, ats_high, quotes_high);
@@ -404,7 +404,7 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
     const __m512i eight = held(_mm512_set1_epi8(8));
     std::size_t passed = 0;
     std::size_t stopped = 0;
-    for (; block_fits(length, pos); pos += 64) {
+    for (; filter_can_pass(length, pos); pos += 64) {
         const __m512i v = _mm512_loadu_si512(text + pos);
         const std::uint64_t ats = _mm512_cmpeq_epi8_mask(v, at_sign);
         const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, quote);

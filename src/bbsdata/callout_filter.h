@@ -32,6 +32,11 @@ inline DigitWord digit_word(const std::uint8_t* text, std::size_t at) {
     return {t, (t | (t + 0x7676767676767676u)) & 0x8080808080808080u};
 }
 
+// Whether the text from `pos` to `length` holds a block of 64 bytes that
+// the filtered passes take (with the eight bytes after it); a shorter text
+// is read a byte at a time, without building a filter.
+bool filter_can_pass(std::size_t length, std::size_t pos);
+
 // Builds the filter of `wanted` into `scan` (marked built; left empty for
 // sets too large to filter).
 void build_callout_filter(CalloutScan& scan, const NodeSet& wanted);

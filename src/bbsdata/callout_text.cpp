@@ -75,7 +75,9 @@ std::size_t pass_unwanted(const std::uint8_t* text, std::size_t length, std::siz
         return true;
     };
     if (scan.pass != CalloutPass::kBytes) {
-        if (!scan.filter_built) build_callout_filter(scan, wanted);
+        // Building the filter costs more than reading a few entries a byte
+        // at a time, as a text too short for a block is read.
+        if (!scan.filter_built && filter_can_pass(length, pos)) build_callout_filter(scan, wanted);
         if (!scan.filter_prefixes.empty()) {
             pos = pass_filtered(text, length, pos, scan);
             if (pos < length && (text[pos] == '"' || text[pos] == '@')) return pos;

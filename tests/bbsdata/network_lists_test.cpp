@@ -202,6 +202,37 @@ TEST(CalloutText, AScanTakesTheFastestPassThatRuns) {
     }
 }
 
+// A filter is built only for a text that holds a block the filtered passes
+// take: a shorter one is read a byte at a time, and keeps the same entries.
+TEST(CalloutText, AShortTextIsReadWithoutAFilter) {
+    NodeSet wanted;
+    wanted.add(12);
+    for (CalloutPass pass : {CalloutPass::kSse2, CalloutPass::kAvx2, CalloutPass::kAvx512}) {
+        if (!callout_pass_runs(pass)) continue;
+        for (std::size_t entries : {1, 5, 7, 8, 40}) {
+            std::string text;
+            for (std::size_t i = 0; i < entries; ++i) {
+                text += '@';
+                text += std::to_string(10 + i);
+                text += " (1)2\r\n";
+            }
+            std::vector<CalloutEntry> kept;
+            CalloutScan scan;
+            scan.pass = pass;
+            scan_callout(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), true, scan, &wanted, kept);
+            SCOPED_TRACE(::testing::Message() << "pass " << static_cast<int>(pass) << ", " << text.size()
+                                              << " bytes");
+            EXPECT_EQ(scan.filter_built, text.size() >= 73);
+            EXPECT_EQ(scan.count, entries);
+            ASSERT_EQ(kept.size(), entries > 2 ? 1u : 0u);
+            if (!kept.empty()) {
+                EXPECT_EQ(kept[0].callout_node, 12);
+                EXPECT_EQ(kept[0].window_end, 2);
+            }
+        }
+    }
+}
+
 class NetworkListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
