@@ -52,62 +52,72 @@ constexpr std::uint8_t kFiveDigits = 0x80;
 // the runs that let the fewest other numbers through (a bucket lets
 // through the numbers whose digit at each place is one of its numbers'
 // digits there, any past a number's end); for many, runs of equal length.
+// How many digits each set of digits (a bit for each) holds.
+struct DigitCounts {
+    std::uint8_t of[1024] = {};
+    constexpr DigitCounts() {
+        for (unsigned set = 1; set < 1024; ++set) of[set] = static_cast<std::uint8_t>(of[set & (set - 1)] + 1);
+    }
+};
+constexpr DigitCounts kDigitCounts;
+
 std::vector<std::size_t> bucket_runs(const std::vector<std::string>& numbers) {
+    constexpr std::size_t kMost = 32;  // more numbers are cut into equal runs
     const std::size_t n = numbers.size();
     std::vector<std::size_t> bucket_of(n, 0);
-    if (n > 32) {
+    if (n > kMost) {
         for (std::size_t i = 0; i < n; ++i) bucket_of[i] = i * kNumberBuckets / n;
         return bucket_of;
     }
-    // through[i * n + j]: how many of the 100,000 strings of five digits a
-    // bucket of numbers i to j lets through (the product of the digits it
-    // lets through at each place).
-    std::vector<std::uint32_t> through(n * n, 0);
+    // The digits each number lets through at each place: its own, or any
+    // past its end.
+    std::uint16_t digit_bits[kMost][5];
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t place = 0; place < 5; ++place)
+            digit_bits[j][place] = place < numbers[j].size()
+                                       ? static_cast<std::uint16_t>(1u << (numbers[j][place] - '0'))
+                                       : std::uint16_t{0x3FF};
+    // through[i][j]: how many of the 100,000 strings of five digits a bucket
+    // of numbers i to j lets through (the product of the digits it lets
+    // through at each place).
+    std::uint32_t through[kMost][kMost];
     for (std::size_t i = 0; i < n; ++i) {
         std::uint16_t digits[5] = {};
-        std::uint32_t counts[5] = {};
         for (std::size_t j = i; j < n; ++j) {
             std::uint32_t product = 1;
             for (std::size_t place = 0; place < 5; ++place) {
-                if (place >= numbers[j].size()) {
-                    digits[place] = 0x3FF;
-                    counts[place] = 10;
-                } else if (const auto bit = static_cast<std::uint16_t>(1u << (numbers[j][place] - '0'));
-                           (digits[place] & bit) == 0) {
-                    digits[place] = static_cast<std::uint16_t>(digits[place] | bit);
-                    ++counts[place];
-                }
-                product *= counts[place];
+                digits[place] = static_cast<std::uint16_t>(digits[place] | digit_bits[j][place]);
+                product *= kDigitCounts.of[digits[place]];
             }
-            through[i * n + j] = product;
+            through[i][j] = product;
         }
     }
-    // least[k * (n + 1) + j]: the least sum of those counts for the first j
-    // numbers in k buckets, the last of them beginning at first[k * (n + 1) + j].
-    const std::size_t row = n + 1;
-    const std::uint64_t none = UINT64_MAX;
-    std::vector<std::uint64_t> least((kNumberBuckets + 1) * row, none);
-    std::vector<std::size_t> first((kNumberBuckets + 1) * row, 0);
-    least[0] = 0;
-    for (std::size_t k = 1; k <= kNumberBuckets; ++k) {
+    // least[k][j]: the least sum of those counts for the first j numbers in
+    // k buckets (at most 700,000), the last of them beginning at first[k][j]
+    // (at j when it is empty). One bucket takes them all.
+    std::uint32_t least[kNumberBuckets + 1][kMost + 1];
+    std::uint8_t first[kNumberBuckets + 1][kMost + 1];
+    least[1][0] = 0;
+    first[1][0] = 0;
+    for (std::size_t j = 1; j <= n; ++j) {
+        least[1][j] = through[0][j - 1];
+        first[1][j] = 0;
+    }
+    for (std::size_t k = 2; k <= kNumberBuckets; ++k) {
         for (std::size_t j = 0; j <= n; ++j) {
-            std::uint64_t best = least[(k - 1) * row + j];
+            std::uint32_t best = least[k - 1][j];
             std::size_t begin = j;
             for (std::size_t i = 0; i < j; ++i) {
-                const std::uint64_t before = least[(k - 1) * row + i];
-                if (before == none) continue;
-                const std::uint64_t sum = before + through[i * n + j - 1];
-                if (sum < best) {
-                    best = sum;
-                    begin = i;
-                }
+                const std::uint32_t sum = least[k - 1][i] + through[i][j - 1];
+                begin = sum < best ? i : begin;
+                best = sum < best ? sum : best;
             }
-            least[k * row + j] = best;
-            first[k * row + j] = begin;
+            least[k][j] = best;
+            first[k][j] = static_cast<std::uint8_t>(begin);
         }
     }
     for (std::size_t k = kNumberBuckets, j = n; k > 0; --k) {
-        const std::size_t i = first[k * row + j];
+        const std::size_t i = first[k][j];
         for (std::size_t m = i; m < j; ++m) bucket_of[m] = k - 1;
         j = i;
     }
@@ -160,10 +170,12 @@ void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
     // Every key at first, but those whose first byte is a digit 1 to 9
     // (keys 0x31 to 0x39 of each 256, bits 49 to 57 of every fourth word).
     scan.filter_prefixes.resize(1024);
-    for (std::size_t word = 0; word < scan.filter_prefixes.size(); ++word)
-        scan.filter_prefixes[word] = (word & 3) == 0 ? ~(std::uint64_t{0x1FF} << ('1' & 63)) : ~std::uint64_t{0};
-    scan.filter_marks.assign(1024, 0);
     std::uint64_t* prefixes = scan.filter_prefixes.data();
+    for (std::size_t word = 0; word < 1024; word += 4) {
+        prefixes[word] = ~(std::uint64_t{0x1FF} << ('1' & 63));
+        prefixes[word + 1] = prefixes[word + 2] = prefixes[word + 3] = ~std::uint64_t{0};
+    }
+    scan.filter_marks.assign(1024, 0);
     std::vector<std::string> numbers;
     wanted.for_each([&](std::uint16_t node) {
         for (std::uint32_t number = node; number <= 99999; number += 65536) {

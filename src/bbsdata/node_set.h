@@ -25,8 +25,10 @@ public:
     // Calls `visit` with each node of the set, from the lowest up.
     template <typename Visit>
     void for_each(Visit visit) const {
-        for (std::size_t word = 0; word < words_.size(); ++word)
-            for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1)
+        const std::uint64_t* words = words_.data();
+        const std::size_t count = words_.size();
+        for (std::size_t word = 0; word < count; ++word)
+            for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1)
                 visit(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
     }
 
