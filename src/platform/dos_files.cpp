@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -26,18 +27,34 @@ bool exists(const std::string& path) {
 
 // Looks in `dir` for the entry whose name matches `component` without
 // regard to case and sets `found` to it (empty when there is none).
-// Returns false when the directory cannot be read.
+// Returns false when the directory cannot be opened. The directory's
+// entries are read straight into a buffer on the stack: every file of a
+// board whose names are in lower case is looked for here, and opendir's
+// look at the directory and its allocation cost as much as the reading.
 bool find_case_insensitive(const std::string& dir, const std::string& component, std::string& found) {
     found.clear();
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return false;
-    while (struct dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, component.c_str()) == 0) {
-            found = e->d_name;
-            break;
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    alignas(8) char entries[8192];
+    constexpr std::size_t kLengthAt = offsetof(struct dirent64, d_reclen);
+    constexpr std::size_t kNameAt = offsetof(struct dirent64, d_name);
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, entries, sizeof entries);
+        if (got <= 0) break;  // the end, or a directory that cannot be read on
+        for (std::size_t at = 0; at + kNameAt < static_cast<std::size_t>(got);) {
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + kLengthAt, sizeof length);
+            if (length == 0) break;
+            const char* name = entries + at + kNameAt;  // NUL-terminated within the entry
+            if (::strcasecmp(name, component.c_str()) == 0) {
+                found = name;
+                ::close(fd);
+                return true;
+            }
+            at += length;
         }
     }
-    ::closedir(d);
+    ::close(fd);
     return true;
 }
 

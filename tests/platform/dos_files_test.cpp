@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,6 +49,26 @@ TEST(DosFiles, NamesResolveWithoutRegardToCase) {
     char line[8];
     ASSERT_TRUE(exact.read_line(line, 7));
     EXPECT_STREQ(line, "C");
+}
+
+// A directory of many entries is read in several pieces: a name is found
+// in any of them, and one that is not there is looked for in all.
+TEST(DosFiles, NamesResolveInALargeDirectory) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "big/entry-with-a-long-name-%04d.dat", i);
+        dir.write(name, "x");
+        names.push_back(name);
+    }
+    for (int i : {0, 299, 599}) {
+        std::string upper = names[static_cast<std::size_t>(i)];
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(dos_resolve(upper.c_str()), names[static_cast<std::size_t>(i)]) << i;
+    }
+    EXPECT_EQ(dos_resolve("big/ENTRY-WITH-A-LONG-NAME-0600.DAT"), "big/ENTRY-WITH-A-LONG-NAME-0600.DAT");
+    EXPECT_EQ(file_size("BIG/Entry-With-A-Long-Name-0599.dat"), 1);
 }
 
 TEST(DosFiles, JoinPutsExactlyOneSeparator) {
