@@ -86,6 +86,7 @@ private:
     // read_line; read and read_records take what is left in it first.
     static constexpr std::size_t kBlockSize = 16384;
     std::unique_ptr<char[]> block_;
+    std::size_t block_size_ = 0;  // kBlockSize, or the file's length when shorter
     std::size_t block_pos_ = 0;
     std::size_t block_end_ = 0;
     long length_ = -1;

@@ -2,6 +2,7 @@
 // bytes, records and DOS text lines, and DOS time stamps. Opening a file
 // and looking at it are each system's own (dos_files.cpp,
 // windows_dos_files.cpp).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,11 +45,19 @@ bool ReadFile::seek(long offset) {
 }
 
 bool ReadFile::read_line(char* buf, int limit) {
-    if (file_ != nullptr && block_ == nullptr)
-        block_.reset(new char[kBlockSize]);  // not cleared: only bytes read are used
+    if (file_ != nullptr && block_ == nullptr) {
+        // A file shorter than a block when it was opened is read in a
+        // block of its own length (should it have grown, the rest comes in
+        // more blocks): most host files are a few hundred bytes, and each
+        // new block touches fresh memory as far as it reaches.
+        block_size_ = length_ >= 0 && static_cast<std::size_t>(length_) < kBlockSize
+                          ? std::max<std::size_t>(static_cast<std::size_t>(length_), 1)
+                          : kBlockSize;
+        block_.reset(new char[block_size_]);  // not cleared: only bytes read are used
+    }
     auto refill = [this]() {
         block_pos_ = 0;
-        block_end_ = read_file(block_.get(), kBlockSize);
+        block_end_ = read_file(block_.get(), block_size_);
         return block_end_ > 0;
     };
     std::size_t n = 0;

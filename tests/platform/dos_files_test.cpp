@@ -252,6 +252,33 @@ TEST(DosFiles, OnlyRegularFilesOpen) {
     EXPECT_FALSE(append_to_file("FOLDER.DAT", "entry", 5));
 }
 
+// A file shorter than a block is read in a block of its own length: its
+// lines arrive as a longer file's would, and a read after a line takes the
+// bytes the block still holds first.
+TEST(DosFiles, ShortFilesReadAsLongOnes) {
+    test::TempDir dir;
+    for (const char* text : {"", "x", "\r", "\n", "\r\n", "ab\r", "a\r\nb", "\r\r\n", "one\r\ntwo\r\n"}) {
+        SCOPED_TRACE(::testing::Message() << '"' << text << '"');
+        dir.write("short.txt", text);
+        for (int limit : {254, 2}) {
+            ReadFile f("SHORT.TXT");
+            ASSERT_TRUE(f.is_open());
+            std::vector<std::string> got;
+            char buf[255];
+            while (f.read_line(buf, limit)) got.emplace_back(buf);
+            EXPECT_EQ(got, dos_lines(text, static_cast<std::size_t>(limit))) << limit;
+        }
+    }
+    dir.write("mixed.txt", "ab\r\ncd");
+    ReadFile f("MIXED.TXT");
+    char line[8];
+    ASSERT_TRUE(f.read_line(line, 7));
+    EXPECT_STREQ(line, "ab\n");
+    char rest[8] = {};
+    EXPECT_EQ(f.read(rest, sizeof rest), 2u);
+    EXPECT_STREQ(rest, "cd");
+}
+
 TEST(DosFiles, ReadsEndAtTheLengthTheFileHadWhenOpened) {
     test::TempDir dir;
     dir.write("grow.txt", "first\r\n");
