@@ -135,39 +135,6 @@ struct BoundedFile {
     off_t position;
 };
 
-ssize_t bounded_read(void* cookie, char* buf, std::size_t n) {
-    auto* b = static_cast<BoundedFile*>(cookie);
-    if (b->position >= b->size) return 0;
-    off_t left = b->size - b->position;
-    if (static_cast<off_t>(n) > left) n = static_cast<std::size_t>(left);
-    ssize_t r;
-    do {
-        r = ::pread(b->fd, buf, n, b->position);
-    } while (r < 0 && errno == EINTR);
-    if (r > 0) b->position += r;
-    return r;
-}
-
-int bounded_seek(void* cookie, off64_t* offset, int whence) {
-    auto* b = static_cast<BoundedFile*>(cookie);
-    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? b->position : b->size;
-    off64_t target = base + *offset;
-    if (target < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    b->position = static_cast<off_t>(target);
-    *offset = target;
-    return 0;
-}
-
-int bounded_close(void* cookie) {
-    auto* b = static_cast<BoundedFile*>(cookie);
-    int r = ::close(b->fd);
-    delete b;
-    return r;
-}
-
 // Opens `path` with `flags` when it is a regular file, never waiting in
 // the open; -1 with errno ENOENT when something else is there.
 int open_regular(const std::string& path, int flags, struct stat& st) {
@@ -183,17 +150,34 @@ int open_regular(const std::string& path, int flags, struct stat& st) {
 
 }  // namespace
 
-// Reads up to `n` bytes of the file under a ReadFile's stream, straight
-// into `buf`, as the stream's own reads would; read_records uses it until
-// the stream's buffer is in use.
-std::size_t read_underlying(void* file, void* buf, std::size_t n) {
+// An open ReadFile's file is a BoundedFile: its reads go straight into the
+// caller's buffer, one system call per request, and end at the length the
+// file had when it was opened.
+std::size_t read_open_file(void* file, void* buf, std::size_t n) {
+    auto* b = static_cast<BoundedFile*>(file);
     std::size_t got = 0;
-    while (got < n) {
-        ssize_t r = bounded_read(file, static_cast<char*>(buf) + got, n - got);
+    while (got < n && b->position < b->size) {
+        const off_t left = b->size - b->position;
+        const std::size_t want = static_cast<off_t>(n - got) > left ? static_cast<std::size_t>(left) : n - got;
+        const ssize_t r = ::pread(b->fd, static_cast<char*>(buf) + got, want, b->position);
+        if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
+        b->position += r;
         got += static_cast<std::size_t>(r);
     }
     return got;
+}
+
+bool seek_open_file(void* file, long offset) {
+    if (offset < 0) return false;
+    static_cast<BoundedFile*>(file)->position = static_cast<off_t>(offset);
+    return true;
+}
+
+void close_open_file(void* file) {
+    auto* b = static_cast<BoundedFile*>(file);
+    (void)::close(b->fd);
+    delete b;
 }
 
 // The one place where files are opened for reading. The name as written
@@ -209,14 +193,7 @@ ReadFile::ReadFile(const char* name) {
         if (other != path) fd = open_regular(other, O_RDONLY, st);
     }
     if (fd < 0) return;
-    auto* b = new BoundedFile{fd, st.st_size, 0};
-    cookie_io_functions_t io{bounded_read, nullptr, bounded_seek, bounded_close};
-    file_ = ::fopencookie(b, "rb", io);
-    if (file_ == nullptr) {
-        bounded_close(b);
-        return;
-    }
-    bounded_ = b;
+    file_ = new BoundedFile{fd, st.st_size, 0};
     length_ = static_cast<long>(st.st_size);
     modified_ = static_cast<std::int64_t>(st.st_mtime);
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -33,10 +32,12 @@ std::string dos_join(const char* dir, const char* name);
 // (a FIFO without a writer cannot hold it). Reads end at the length the
 // file had when it was opened, so a file that grows while it is read still
 // has an end; length() and modification_time() are those of that moment.
-#ifndef _WIN32
-// The unbuffered read under a ReadFile (see its bounded_).
-std::size_t read_underlying(void* file, void* buf, std::size_t n);
-#endif
+// The file under an open ReadFile, each system's own (dos_files.cpp,
+// windows_dos_files.cpp): reads of up to `n` bytes straight into `buf`
+// (fewer only at the end), a move to `offset`, and the close.
+std::size_t read_open_file(void* file, void* buf, std::size_t n);
+bool seek_open_file(void* file, long offset);
+void close_open_file(void* file);
 
 class ReadFile {
 public:
@@ -78,10 +79,8 @@ private:
     // Reads up to `n` bytes from the file itself (past `block_`).
     std::size_t read_file(void* buf, std::size_t n);
 
-    std::FILE* file_ = nullptr;
-    // The file under file_: reads go to it straight into the caller's
-    // buffer, one system call per request instead of one per 4 KiB.
-    void* bounded_ = nullptr;
+    // The open file (see read_open_file), null when none is.
+    void* file_ = nullptr;
     // Lines are cut from blocks of kBlockSize bytes, taken on the first
     // read_line; read and read_records take what is left in it first.
     static constexpr std::size_t kBlockSize = 16384;

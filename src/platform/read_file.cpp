@@ -3,7 +3,6 @@
 // and looking at it are each system's own (dos_files.cpp,
 // windows_dos_files.cpp).
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -13,19 +12,14 @@
 namespace vane {
 
 ReadFile::~ReadFile() {
-    if (file_ != nullptr) (void)std::fclose(file_);
+    if (file_ != nullptr) close_open_file(file_);
 }
 
 long ReadFile::length() const { return file_ != nullptr ? length_ : -1; }
 
 std::size_t ReadFile::read(void* buf, std::size_t n) { return read_records(buf, 1, n); }
 
-std::size_t ReadFile::read_file(void* buf, std::size_t n) {
-#ifndef _WIN32
-    if (bounded_ != nullptr) return read_underlying(bounded_, buf, n);
-#endif
-    return std::fread(buf, 1, n, file_);
-}
+std::size_t ReadFile::read_file(void* buf, std::size_t n) { return read_open_file(file_, buf, n); }
 
 std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t count) {
     if (file_ == nullptr || size == 0) return 0;
@@ -41,7 +35,7 @@ std::size_t ReadFile::read_records(void* buf, std::size_t size, std::size_t coun
 bool ReadFile::seek(long offset) {
     if (file_ == nullptr) return false;
     block_pos_ = block_end_ = 0;
-    return std::fseek(file_, offset, SEEK_SET) == 0;
+    return seek_open_file(file_, offset);
 }
 
 bool ReadFile::read_line(char* buf, int limit) {

@@ -95,6 +95,17 @@ std::string dos_join(const char* dir, const char* name) {
     return out;
 }
 
+// An open ReadFile's file is a C stream of it in binary mode.
+std::size_t read_open_file(void* file, void* buf, std::size_t n) {
+    return std::fread(buf, 1, n, static_cast<std::FILE*>(file));
+}
+
+bool seek_open_file(void* file, long offset) {
+    return std::fseek(static_cast<std::FILE*>(file), offset, SEEK_SET) == 0;
+}
+
+void close_open_file(void* file) { (void)std::fclose(static_cast<std::FILE*>(file)); }
+
 // The one place where files are opened for reading: only regular files.
 ReadFile::ReadFile(const char* name) {
     HANDLE h =
