@@ -32,13 +32,6 @@ std::string dos_join(const char* dir, const char* name);
 // (a FIFO without a writer cannot hold it). Reads end at the length the
 // file had when it was opened, so a file that grows while it is read still
 // has an end; length() and modification_time() are those of that moment.
-// The file under an open ReadFile, each system's own (dos_files.cpp,
-// windows_dos_files.cpp): reads of up to `n` bytes straight into `buf`
-// (fewer only at the end), a move to `offset`, and the close.
-std::size_t read_open_file(void* file, void* buf, std::size_t n);
-bool seek_open_file(void* file, long offset);
-void close_open_file(void* file);
-
 class ReadFile {
 public:
     explicit ReadFile(const char* name);
@@ -91,6 +84,13 @@ private:
     long length_ = -1;
     std::int64_t modified_ = 0;
 };
+
+// The file under an open ReadFile, each system's own (dos_files.cpp,
+// windows_dos_files.cpp): reads of up to `n` bytes straight into `buf`
+// (fewer only at the end), a move to `offset`, and the close.
+std::size_t read_open_file(void* file, void* buf, std::size_t n);
+bool seek_open_file(void* file, long offset);
+void close_open_file(void* file);
 
 // Reads the first `n` bytes (or fewer, for a shorter file) of `name` into
 // `buf`. Returns the number of bytes read, or -1 when the file does not
