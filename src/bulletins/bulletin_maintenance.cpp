@@ -7,6 +7,7 @@
 
 #include "bulletins/bulletin_file.h"
 #include "door/door_session.h"
+#include "door/format_text.h"
 #include "door/key_input.h"
 #include "door/line_input.h"
 #include "door/output.h"
@@ -207,8 +208,8 @@ void show_bulletin_fields(const BulletinEntry& e, int index) {
 void default_bulletin_date(char* out) {
     LocalTime today = platform.clock->local(platform.clock->now());
     auto two_digits = [](int v) { return static_cast<unsigned>(v) % 100u; };
-    (void)std::snprintf(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day),
-                        two_digits(today.year));
+    (void)format_text(out, 9, "%02u/%02u/%02u", two_digits(today.month), two_digits(today.day),
+                      two_digits(today.year));
 }
 
 void list_bulletin_slots() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/chain_file.h"
+#include "door/format_text.h"
 #include "door/line_input.h"
 #include "door/serial_port.h"
 #include "platform/dos_files.h"
@@ -17,7 +18,7 @@ int start_session(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : "";
     if (read_chain_file(path) == -1) {
         char message[1200];
-        int n = std::snprintf(message, sizeof message, "Cant't open %s\r\n", path);
+        int n = format_text(message, sizeof message, "Cant't open %s\r\n", path);
         if (n > static_cast<int>(sizeof message) - 1) n = sizeof message - 1;
         platform.console->write_caller(message, static_cast<std::size_t>(n));
         platform.console->flush();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/format_text.h"
 #include "platform/platform.h"
 
 namespace vane {
@@ -42,7 +43,7 @@ std::string group_thousands(const std::string& digits) {
 
 char* format_count(std::uint32_t value, char* out) {
     char digits[16];
-    (void)std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
+    (void)format_text(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
     std::string grouped = group_thousands(digits);
     std::memcpy(out, grouped.c_str(), grouped.size() + 1);
     return out;
@@ -60,7 +61,7 @@ char* clock_text(char* out, std::uint16_t minutes, bool am_pm) {
         }
         if (h == 0) h = 12;
     }
-    (void)std::snprintf(out, 12, "%2d:%02d %s", h, m, suffix);
+    (void)format_text(out, 12, "%2d:%02d %s", h, m, suffix);
     return out;
 }
 
@@ -104,16 +105,16 @@ ShortText duration_text(std::int32_t seconds) {
     long minutes = e / 60;
     long secs = e % 60;
     if (days != 0)
-        (void)std::snprintf(out.text, sizeof out.text, "%ld days %02ld:%02ld:%02ld", days, hours, minutes, secs);
+        (void)format_text(out.text, sizeof out.text, "%ld days %02ld:%02ld:%02ld", days, hours, minutes, secs);
     else
-        (void)std::snprintf(out.text, sizeof out.text, "%02ld:%02ld:%02ld", hours, minutes, secs);
+        (void)format_text(out.text, sizeof out.text, "%02ld:%02ld:%02ld", hours, minutes, secs);
     return out;
 }
 
 std::string name_with_number(char* name, std::uint16_t number) {
     proper_case(name);
     char buf[300];
-    (void)std::snprintf(buf, sizeof buf, "%s #%u", name, static_cast<unsigned>(number));
+    (void)format_text(buf, sizeof buf, "%s #%u", name, static_cast<unsigned>(number));
     std::string out(buf);
     if (out.size() > 254) out.resize(254);
     return out;

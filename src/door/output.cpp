@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "door/door_session.h"
+#include "door/format_text.h"
 #include "platform/platform.h"
 
 namespace vane {
@@ -129,7 +130,7 @@ void keep_in_line(const char* text, std::size_t n, bool plain, std::size_t& len)
 // Formats into a 512-byte buffer, as the door kit's formatters do. Text
 // beyond the buffer is cut.
 [[gnu::format(printf, 2, 0)]] void format_into(char (&buf)[512], const char* format, va_list ap) {
-    int n = std::vsnprintf(buf, sizeof buf, format, ap);
+    int n = format_text_v(buf, sizeof buf, format, ap);
     if (n < 0) buf[0] = '\0';
 }
 

@@ -8,6 +8,7 @@
 #include "bbsdata/user_record.h"
 #include "bulletins/startup_report.h"
 #include "door/door_session.h"
+#include "door/format_text.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
 #include "door/text.h"
@@ -84,7 +85,7 @@ int answer_arguments(int argc, char** argv) {
         argc == 2 && (std::strcmp(argv[1], kSocketOption) == 0 || std::strcmp(argv[1], kHandleOption) == 0);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         char version[32];
-        int n = std::snprintf(version, sizeof version, "VANE %s\n", kVersion);
+        int n = format_text(version, sizeof version, "VANE %s\n", kVersion);
         platform.console->write_caller(version, static_cast<std::size_t>(n));
         platform.console->flush();
         return 0;
@@ -94,11 +95,11 @@ int answer_arguments(int argc, char** argv) {
     if (argc != 2 || asks_help || bare_socket) {
         const char* name = argc > 0 ? argv[0] : "vane";
         char usage[1200];
-        int n = std::snprintf(usage, sizeof usage,
-                              "Usage: %s [path to BBS drop file]\n"
-                              "       %s --socket [port or socket path] [path to BBS drop file]\n"
-                              "       %s --handle [socket handle] [path to BBS drop file]\n",
-                              name, name, name);
+        int n = format_text(usage, sizeof usage,
+                            "Usage: %s [path to BBS drop file]\n"
+                            "       %s --socket [port or socket path] [path to BBS drop file]\n"
+                            "       %s --handle [socket handle] [path to BBS drop file]\n",
+                            name, name, name);
         if (n > static_cast<int>(sizeof usage) - 1) n = sizeof usage - 1;
         std::string text(usage, static_cast<std::size_t>(n));
         if (asks_help) text += help_text(name);
@@ -120,11 +121,11 @@ int run_program(int argc, char** argv) {
     // closing entry; the log's last line is ended all the same.
     set_exit_step(end_sysop_log_line);
     program_title[0] = '\0';
-    (void)std::snprintf(program_title, sizeof program_title, "VANE %s", kVersion);
+    (void)format_text(program_title, sizeof program_title, "VANE %s", kVersion);
     clear_screen();
     check_time_limit();
     char banner[41];
-    (void)std::snprintf(banner, sizeof banner, "Weathervane %s", kVersion);
+    (void)format_text(banner, sizeof banner, "Weathervane %s", kVersion);
     show_banner(banner);
     // STAGES: options, host files, caller record, greeting, start-up report,
     // information screens.

@@ -5,6 +5,7 @@
 
 #include "bbsdata/bbs_files.h"
 #include "door/door_session.h"
+#include "door/format_text.h"
 #include "door/formatting.h"
 #include "door/output.h"
 #include "door/text.h"
@@ -109,12 +110,11 @@ void greet_caller() {
     if (n <= kBusyDay) {
         char line[160];
         if (calls_today == 0)
-            (void)std::snprintf(line, sizeof line, "%sYou are the %s1st%s to dare enter today!", ColorCode(6).text,
-                                ColorCode(9).text, ColorCode(6).text);
+            (void)format_text(line, sizeof line, "%sYou are the %s1st%s to dare enter today!", ColorCode(6).text,
+                              ColorCode(9).text, ColorCode(6).text);
         else
-            (void)std::snprintf(line, sizeof line, "%sYou are the %s%u%s%s caller today.", ColorCode(11).text,
-                                ColorCode(14).text, static_cast<unsigned>(n), ordinal_suffix(n),
-                                ColorCode(11).text);
+            (void)format_text(line, sizeof line, "%sYou are the %s%u%s%s caller today.", ColorCode(11).text,
+                              ColorCode(14).text, static_cast<unsigned>(n), ordinal_suffix(n), ColorCode(11).text);
         door_println("%s", line);
     } else {
         door_println("%sWelcome to %s!", ColorCode(14).text, bbs_config.system_name().text);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bbsdata/bbs_files.h"
+#include "door/format_text.h"
 #include "door/formatting.h"
 #include "door/output.h"
 #include "door/sysop_log.h"
@@ -173,7 +174,7 @@ Ending show_network_statistics() {
     for (std::int16_t i = 0; i < network_list.count; ++i) {
         select_network(i);
         char label[32];
-        (void)std::snprintf(label, sizeof label, "%s Node", current_network.network_name);
+        (void)format_text(label, sizeof label, "%s Node", current_network.network_name);
         door_println("%s%-20s:%s @%u (NET%u)", ColorCode(11).text, label, ColorCode(10).text,
                      static_cast<unsigned>(current_network.network_node),
                      static_cast<unsigned>(bbs_status.net_version()));

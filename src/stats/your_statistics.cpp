@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bbsdata/user_record.h"
+#include "door/format_text.h"
 #include "door/formatting.h"
 #include "door/output.h"
 
@@ -50,7 +51,7 @@ void show_your_statistics() {
     door_println("%sTotal Mail      %s:%s %d", label, colon, value,
                  signed16(static_cast<std::uint16_t>(u.email_sent() + u.feedback_sent() + u.net_email_sent())));
     char city_state[64];
-    (void)std::snprintf(city_state, sizeof city_state, "%s, %s", u.city().text, u.state().text);
+    (void)format_text(city_state, sizeof city_state, "%s, %s", u.city().text, u.state().text);
     door_printf("%sCity, State   %s:%s %-24.24s", label, colon, value, city_state);
     door_println("%sDeleted Posts   %s:%s %d", label, colon, value, signed16(u.deleted_posts()));
     door_printf("%sCountry/Zip+4 %s:%s %-3.3s %-20.20s", label, colon, value, u.country().text, u.zip_code().text);

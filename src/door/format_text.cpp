@@ -1,0 +1,179 @@
+#include "door/format_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace vane {
+
+namespace {
+
+// The text being made: bytes beyond the buffer are counted, not kept.
+struct Out {
+    char* buf;
+    std::size_t room;  // bytes that may still be kept (the NUL's excluded)
+    std::size_t length = 0;
+
+    void put(const char* p, std::size_t n) {
+        const std::size_t k = n < room ? n : room;
+        if (k > 0) std::memcpy(buf + length, p, k);
+        room -= k;
+        length += n;
+    }
+    void fill(char c, std::size_t n) {
+        const std::size_t k = n < room ? n : room;
+        if (k > 0) std::memset(buf + length, c, k);
+        room -= k;
+        length += n;
+    }
+};
+
+// One conversion: flags, width and precision as written.
+struct Spec {
+    bool left = false;  // '-'
+    bool zero = false;  // '0'
+    std::size_t width = 0;
+    bool has_precision = false;
+    std::size_t precision = 0;
+    bool is_long = false;  // 'l'
+};
+
+void put_padded(Out& out, const Spec& spec, const char* p, std::size_t n) {
+    const std::size_t pad = spec.width > n ? spec.width - n : 0;
+    if (!spec.left) out.fill(' ', pad);
+    out.put(p, n);
+    if (spec.left) out.fill(' ', pad);
+}
+
+void put_number(Out& out, const Spec& spec, bool negative, unsigned long magnitude) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const std::size_t n = static_cast<std::size_t>(end - p) + (negative ? 1 : 0);
+    const std::size_t pad = spec.width > n ? spec.width - n : 0;
+    if (spec.left) {
+        if (negative) out.put("-", 1);
+        out.put(p, static_cast<std::size_t>(end - p));
+        out.fill(' ', pad);
+    } else if (spec.zero) {
+        if (negative) out.put("-", 1);
+        out.fill('0', pad);
+        out.put(p, static_cast<std::size_t>(end - p));
+    } else {
+        out.fill(' ', pad);
+        if (negative) out.put("-", 1);
+        out.put(p, static_cast<std::size_t>(end - p));
+    }
+}
+
+std::size_t read_count(const char*& f) {
+    std::size_t n = 0;
+    while (*f >= '0' && *f <= '9') {
+        n = n * 10 + static_cast<std::size_t>(*f - '0');
+        if (n > 100000) return n;  // the C library has its own limits; left to it
+        ++f;
+    }
+    return n;
+}
+
+// Formats what this file knows; false, with `out` half made, at the first
+// conversion it does not know.
+bool format_known(Out& out, const char* f, va_list ap) {
+    for (;;) {
+        const char* plain = f;
+        while (*f != '\0' && *f != '%') ++f;
+        out.put(plain, static_cast<std::size_t>(f - plain));
+        if (*f == '\0') return true;
+        ++f;  // the '%'
+        if (*f == '%') {
+            out.put("%", 1);
+            ++f;
+            continue;
+        }
+        Spec spec;
+        for (;; ++f) {
+            if (*f == '-')
+                spec.left = true;
+            else if (*f == '0')
+                spec.zero = true;
+            else
+                break;
+        }
+        spec.width = read_count(f);
+        if (*f == '.') {
+            ++f;
+            spec.has_precision = true;
+            spec.precision = read_count(f);
+        }
+        if (spec.width > 100000 || spec.precision > 100000) return false;
+        if (*f == 'l') {
+            spec.is_long = true;
+            ++f;
+        }
+        const char conversion = *f;
+        if (conversion == '\0') return false;
+        ++f;
+        switch (conversion) {
+            case 's': {
+                if (spec.zero || spec.is_long) return false;
+                const char* s = va_arg(ap, const char*);
+                if (s == nullptr) return false;
+                const std::size_t n = spec.has_precision ? strnlen(s, spec.precision) : std::strlen(s);
+                put_padded(out, spec, s, n);
+                break;
+            }
+            case 'c': {
+                if (spec.zero || spec.is_long || spec.has_precision) return false;
+                const char c = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+                put_padded(out, spec, &c, 1);
+                break;
+            }
+            case 'd':
+            case 'i': {
+                if (spec.has_precision) return false;
+                const long v = spec.is_long ? va_arg(ap, long) : va_arg(ap, int);
+                const unsigned long magnitude =
+                    v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+                put_number(out, spec, v < 0, magnitude);
+                break;
+            }
+            case 'u': {
+                if (spec.has_precision) return false;
+                const unsigned long v = spec.is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned);
+                put_number(out, spec, false, v);
+                break;
+            }
+            default: return false;
+        }
+    }
+}
+
+}  // namespace
+
+int format_text_v(char* buf, std::size_t size, const char* format, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    Out out{buf, size > 0 ? size - 1 : 0};
+    int result;
+    if (format_known(out, format, ap) && out.length <= 0x7fffffff) {
+        if (size > 0) buf[out.length < size ? out.length : size - 1] = '\0';
+        result = static_cast<int>(out.length);
+    } else {
+        result = std::vsnprintf(buf, size, format, again);
+    }
+    va_end(again);
+    return result;
+}
+
+int format_text(char* buf, std::size_t size, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int n = format_text_v(buf, size, format, ap);
+    va_end(ap);
+    return n;
+}
+
+}  // namespace vane
