@@ -240,10 +240,13 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
         return false;
     }
     // Reserve the blocks first: on a full disk nothing is written at all.
-    // A file system that cannot reserve gets the plain write and the check
-    // after it.
-    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(n)) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS) {
+    // An entry that ends within the 4 KiB piece of the file it starts in
+    // goes into one page, which a full disk refuses or takes whole: it
+    // needs no reservation (a log's entries mostly do not). A file system
+    // that cannot reserve gets the plain write and the check after it.
+    const bool one_page = static_cast<std::size_t>(st.st_size % 4096) + n <= 4096;
+    if (!one_page && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(n)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
         ::close(fd);
         return false;
     }
