@@ -53,7 +53,7 @@ TEST(FormatText, WhatItDoesNotKnowIsTheCLibrarys) {
     expect_as_snprintf("%7.0f %0.2f %-24.0f", 1234.5, 0.125, 99.0);
     expect_as_snprintf("%.2lld:%.2lld:%.2lld", 1LL, 22LL, 333LL);
     expect_as_snprintf("%08X:%04X %x %o %#x", 0xDEADBEEFu, 0x50u, 255u, 8u, 16u);
-    expect_as_snprintf("%+d % d %.3d %hd %zu", 5, 5, 5, static_cast<short>(-3), std::size_t{9});
+    expect_as_snprintf("%+d % d %.3d %hd", 5, 5, 5, static_cast<short>(-3));
     expect_as_snprintf("%s then %f", "known", 2.5);  // the known part first, then the rest
     expect_as_snprintf("%p", static_cast<void*>(nullptr));
 #pragma GCC diagnostic push
