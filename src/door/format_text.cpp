@@ -28,7 +28,7 @@ struct Out {
 };
 
 // One conversion: flags, width and precision as written.
-struct Spec {
+struct Conversion {
     bool left = false;  // '-'
     bool zero = false;  // '0'
     std::size_t width = 0;
@@ -37,14 +37,14 @@ struct Spec {
     bool is_long = false;  // 'l'
 };
 
-void put_padded(Out& out, const Spec& spec, const char* p, std::size_t n) {
-    const std::size_t pad = spec.width > n ? spec.width - n : 0;
-    if (!spec.left) out.fill(' ', pad);
+void put_padded(Out& out, const Conversion& c, const char* p, std::size_t n) {
+    const std::size_t pad = c.width > n ? c.width - n : 0;
+    if (!c.left) out.fill(' ', pad);
     out.put(p, n);
-    if (spec.left) out.fill(' ', pad);
+    if (c.left) out.fill(' ', pad);
 }
 
-void put_number(Out& out, const Spec& spec, bool negative, unsigned long magnitude) {
+void put_number(Out& out, const Conversion& c, bool negative, unsigned long magnitude) {
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;
@@ -53,12 +53,12 @@ void put_number(Out& out, const Spec& spec, bool negative, unsigned long magnitu
         magnitude /= 10;
     } while (magnitude != 0);
     const std::size_t n = static_cast<std::size_t>(end - p) + (negative ? 1 : 0);
-    const std::size_t pad = spec.width > n ? spec.width - n : 0;
-    if (spec.left) {
+    const std::size_t pad = c.width > n ? c.width - n : 0;
+    if (c.left) {
         if (negative) out.put("-", 1);
         out.put(p, static_cast<std::size_t>(end - p));
         out.fill(' ', pad);
-    } else if (spec.zero) {
+    } else if (c.zero) {
         if (negative) out.put("-", 1);
         out.fill('0', pad);
         out.put(p, static_cast<std::size_t>(end - p));
@@ -93,57 +93,57 @@ bool format_known(Out& out, const char* f, va_list ap) {
             ++f;
             continue;
         }
-        Spec spec;
+        Conversion c;
         for (;; ++f) {
             if (*f == '-')
-                spec.left = true;
+                c.left = true;
             else if (*f == '0')
-                spec.zero = true;
+                c.zero = true;
             else
                 break;
         }
-        spec.width = read_count(f);
+        c.width = read_count(f);
         if (*f == '.') {
             ++f;
-            spec.has_precision = true;
-            spec.precision = read_count(f);
+            c.has_precision = true;
+            c.precision = read_count(f);
         }
-        if (spec.width > 100000 || spec.precision > 100000) return false;
+        if (c.width > 100000 || c.precision > 100000) return false;
         if (*f == 'l') {
-            spec.is_long = true;
+            c.is_long = true;
             ++f;
         }
-        const char conversion = *f;
-        if (conversion == '\0') return false;
+        const char type = *f;
+        if (type == '\0') return false;
         ++f;
-        switch (conversion) {
+        switch (type) {
             case 's': {
-                if (spec.zero || spec.is_long) return false;
+                if (c.zero || c.is_long) return false;
                 const char* s = va_arg(ap, const char*);
                 if (s == nullptr) return false;
-                const std::size_t n = spec.has_precision ? strnlen(s, spec.precision) : std::strlen(s);
-                put_padded(out, spec, s, n);
+                const std::size_t n = c.has_precision ? strnlen(s, c.precision) : std::strlen(s);
+                put_padded(out, c, s, n);
                 break;
             }
             case 'c': {
-                if (spec.zero || spec.is_long || spec.has_precision) return false;
-                const char c = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
-                put_padded(out, spec, &c, 1);
+                if (c.zero || c.is_long || c.has_precision) return false;
+                const char byte = static_cast<char>(static_cast<unsigned char>(va_arg(ap, int)));
+                put_padded(out, c, &byte, 1);
                 break;
             }
             case 'd':
             case 'i': {
-                if (spec.has_precision) return false;
-                const long v = spec.is_long ? va_arg(ap, long) : va_arg(ap, int);
+                if (c.has_precision) return false;
+                const long v = c.is_long ? va_arg(ap, long) : va_arg(ap, int);
                 const unsigned long magnitude =
                     v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-                put_number(out, spec, v < 0, magnitude);
+                put_number(out, c, v < 0, magnitude);
                 break;
             }
             case 'u': {
-                if (spec.has_precision) return false;
-                const unsigned long v = spec.is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned);
-                put_number(out, spec, false, v);
+                if (c.has_precision) return false;
+                const unsigned long v = c.is_long ? va_arg(ap, unsigned long) : va_arg(ap, unsigned);
+                put_number(out, c, false, v);
                 break;
             }
             default: return false;

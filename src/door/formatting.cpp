@@ -1,7 +1,6 @@
 #include "door/formatting.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -9,17 +8,6 @@
 #include "platform/platform.h"
 
 namespace vane {
-
-namespace {
-
-// A number below 100 in two places, the first `pad` when it is below 10.
-char* two_digits(char* p, int n, char pad) {
-    *p++ = n >= 10 ? static_cast<char>('0' + n / 10) : pad;
-    *p++ = static_cast<char>('0' + n % 10);
-    return p;
-}
-
-}  // namespace
 
 char* proper_case(char* text) {
     for (std::size_t i = 0; text[i] != '\0'; ++i) {
@@ -75,19 +63,10 @@ char* time_since_text(char* out, std::int32_t stored) {
         std::strcpy(out, "Time corrupted");
         return out;
     }
-    // Written digit by digit: the network screen shows three of these on
-    // each of its rows, and a formatted print costs more than the row.
-    std::int64_t e = now - stored;
-    char* p = std::to_chars(out, out + 20, e / 86400).ptr;
-    std::memcpy(p, " days ", 6);
-    p += 6;
-    e %= 86400;
-    p = two_digits(p, static_cast<int>(e / 3600), ' ');
-    *p++ = ':';
-    p = two_digits(p, static_cast<int>(e % 3600 / 60), '0');
-    *p++ = ':';
-    p = two_digits(p, static_cast<int>(e % 60), '0');
-    *p = '\0';
+    const std::int64_t e = now - stored;
+    (void)format_text(out, 40, "%ld days %2ld:%02ld:%02ld", static_cast<long>(e / 86400),
+                      static_cast<long>(e % 86400 / 3600), static_cast<long>(e % 3600 / 60),
+                      static_cast<long>(e % 60));
     return out;
 }
 
