@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "bbsdata/byte_fields.h"
@@ -48,10 +47,17 @@ std::uint32_t prefix_key(const std::uint8_t* text, std::size_t at) {
 constexpr std::size_t kNumberBuckets = 7;
 constexpr std::uint8_t kFiveDigits = 0x80;
 
-// The bucket of each of the sorted `numbers`, in runs: for a few numbers,
-// the runs that let the fewest other numbers through (a bucket lets
-// through the numbers whose digit at each place is one of its numbers'
-// digits there, any past a number's end); for many, runs of equal length.
+// A wanted number as written, one to five digits: the first digit's byte
+// in the top byte, each next one in the byte below, NUL bytes past the
+// end. Ordering these orders the texts.
+using NumberText = std::uint64_t;
+
+// The byte of the text at `place` (0 for the first digit), or 0 past its
+// end.
+unsigned text_byte(NumberText text, std::size_t place) {
+    return static_cast<unsigned>((text >> (56 - 8 * place)) & 0xFF);
+}
+
 // How many digits each set of digits (a bit for each) holds.
 struct DigitCounts {
     std::uint8_t of[1024] = {};
@@ -61,7 +67,11 @@ struct DigitCounts {
 };
 constexpr DigitCounts kDigitCounts;
 
-std::vector<std::size_t> bucket_runs(const std::vector<std::string>& numbers) {
+// The bucket of each of the sorted `numbers`, in runs: for a few numbers,
+// the runs that let the fewest other numbers through (a bucket lets
+// through the numbers whose digit at each place is one of its numbers'
+// digits there, any past a number's end); for many, runs of equal length.
+std::vector<std::size_t> bucket_runs(const std::vector<NumberText>& numbers) {
     constexpr std::size_t kMost = 32;  // more numbers are cut into equal runs
     const std::size_t n = numbers.size();
     std::vector<std::size_t> bucket_of(n, 0);
@@ -72,48 +82,53 @@ std::vector<std::size_t> bucket_runs(const std::vector<std::string>& numbers) {
     // The digits each number lets through at each place: its own, or any
     // past its end.
     std::uint16_t digit_bits[kMost][5];
-    for (std::size_t j = 0; j < n; ++j)
-        for (std::size_t place = 0; place < 5; ++place)
-            digit_bits[j][place] = place < numbers[j].size()
-                                       ? static_cast<std::uint16_t>(1u << (numbers[j][place] - '0'))
-                                       : std::uint16_t{0x3FF};
-    // through[i][j]: how many of the 100,000 strings of five digits a bucket
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t place = 0; place < 5; ++place) {
+            const unsigned byte = text_byte(numbers[j], place);
+            digit_bits[j][place] =
+                byte != 0 ? static_cast<std::uint16_t>(1u << (byte - '0')) : std::uint16_t{0x3FF};
+        }
+    }
+    // through[j][i]: how many of the 100,000 strings of five digits a bucket
     // of numbers i to j lets through (the product of the digits it lets
     // through at each place).
-    std::uint32_t through[kMost][kMost];
+    std::int32_t through[kMost][kMost];
     for (std::size_t i = 0; i < n; ++i) {
-        std::uint16_t digits[5] = {};
+        unsigned d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0;
         for (std::size_t j = i; j < n; ++j) {
-            std::uint32_t product = 1;
-            for (std::size_t place = 0; place < 5; ++place) {
-                digits[place] = static_cast<std::uint16_t>(digits[place] | digit_bits[j][place]);
-                product *= kDigitCounts.of[digits[place]];
-            }
-            through[i][j] = product;
+            d0 |= digit_bits[j][0];
+            d1 |= digit_bits[j][1];
+            d2 |= digit_bits[j][2];
+            d3 |= digit_bits[j][3];
+            d4 |= digit_bits[j][4];
+            through[j][i] = std::int32_t{kDigitCounts.of[d0]} * kDigitCounts.of[d1] *
+                            (std::int32_t{kDigitCounts.of[d2]} * kDigitCounts.of[d3]) * kDigitCounts.of[d4];
         }
     }
     // least[k][j]: the least sum of those counts for the first j numbers in
     // k buckets (at most 700,000), the last of them beginning at first[k][j]
-    // (at j when it is empty). One bucket takes them all.
-    std::uint32_t least[kNumberBuckets + 1][kMost + 1];
+    // (at j when it is empty, the first begin of the least sum otherwise).
+    // Each choice is a key, the sum above the begin's place in that order,
+    // so the least key is the choice. One bucket takes them all.
+    std::int32_t least[kNumberBuckets + 1][kMost + 1];
     std::uint8_t first[kNumberBuckets + 1][kMost + 1];
     least[1][0] = 0;
     first[1][0] = 0;
     for (std::size_t j = 1; j <= n; ++j) {
-        least[1][j] = through[0][j - 1];
+        least[1][j] = through[j - 1][0];
         first[1][j] = 0;
     }
+    constexpr int kBeginBits = 6;  // 0: empty; i + 1: from number i
     for (std::size_t k = 2; k <= kNumberBuckets; ++k) {
+        const std::int32_t* before = least[k - 1];
         for (std::size_t j = 0; j <= n; ++j) {
-            std::uint32_t best = least[k - 1][j];
-            std::size_t begin = j;
-            for (std::size_t i = 0; i < j; ++i) {
-                const std::uint32_t sum = least[k - 1][i] + through[i][j - 1];
-                begin = sum < best ? i : begin;
-                best = sum < best ? sum : best;
-            }
-            least[k][j] = best;
-            first[k][j] = static_cast<std::uint8_t>(begin);
+            std::int32_t key = before[j] << kBeginBits;
+            const std::int32_t* to_j = j > 0 ? through[j - 1] : nullptr;
+            for (std::size_t i = 0; i < j; ++i)
+                key = std::min(key, ((before[i] + to_j[i]) << kBeginBits) | static_cast<std::int32_t>(i + 1));
+            least[k][j] = key >> kBeginBits;
+            const std::int32_t begin = key & ((1 << kBeginBits) - 1);
+            first[k][j] = static_cast<std::uint8_t>(begin == 0 ? j : static_cast<std::size_t>(begin - 1));
         }
     }
     for (std::size_t k = kNumberBuckets, j = n; k > 0; --k) {
@@ -130,7 +145,7 @@ std::vector<std::size_t> bucket_runs(const std::vector<std::string>& numbers) {
 // follow its end), looked up by the byte's low four bits (filter_nibbles)
 // or low six bits (filter_bytes). A number meets all five places of its
 // bucket, and five digits meet those of bucket 7.
-void build_buckets(CalloutScan& scan, std::vector<std::string>& numbers) {
+void build_buckets(CalloutScan& scan, std::vector<NumberText>& numbers) {
     std::sort(numbers.begin(), numbers.end());
     const std::vector<std::size_t> bucket_of = bucket_runs(numbers);
     std::memset(scan.filter_nibbles, 0, sizeof scan.filter_nibbles);
@@ -144,10 +159,10 @@ void build_buckets(CalloutScan& scan, std::vector<std::string>& numbers) {
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const auto bucket = static_cast<std::uint8_t>(1u << bucket_of[i]);
         for (std::size_t place = 0; place < 5; ++place) {
-            if (place < numbers[i].size()) {
-                add(place, static_cast<unsigned char>(numbers[i][place]), bucket);
+            if (const unsigned byte = text_byte(numbers[i], place); byte != 0) {
+                add(place, byte, bucket);
             } else {
-                for (unsigned byte = 0; byte < 64; ++byte) add(place, byte, bucket);
+                for (unsigned any = 0; any < 64; ++any) add(place, any, bucket);
             }
         }
     }
@@ -176,17 +191,29 @@ void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
         prefixes[word + 1] = prefixes[word + 2] = prefixes[word + 3] = ~std::uint64_t{0};
     }
     scan.filter_marks.assign(1024, 0);
-    std::vector<std::string> numbers;
+    std::vector<NumberText> numbers;
+    numbers.reserve(wanted.size() * 2);
     wanted.for_each([&](std::uint16_t node) {
         for (std::uint32_t number = node; number <= 99999; number += 65536) {
-            const std::string text = std::to_string(number);
-            const auto n = text.size();
-            std::uint64_t digits = 0;
-            for (std::size_t i = 0; i < n; ++i) digits |= static_cast<std::uint64_t>(text[i] - '0') << (8 * i);
+            // The digits, the last one first.
+            std::uint32_t backwards[5];
+            std::size_t n = 0;
+            std::uint32_t rest = number;
+            do {
+                backwards[n++] = rest % 10;
+                rest /= 10;
+            } while (rest != 0);
+            std::uint64_t digits = 0;  // the first digit lowest, each its value
+            NumberText text = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t digit = backwards[n - 1 - i];
+                digits |= std::uint64_t{digit} << (8 * i);
+                text |= std::uint64_t{'0' + digit} << (56 - 8 * i);
+            }
             set_bit(scan.filter_marks.data(), digits_mark(digits));
-            const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(text[0]));
-            const std::uint32_t second = n >= 2 ? static_cast<std::uint32_t>(text[1] - '0') : 0;
-            const std::uint32_t third = n >= 3 ? static_cast<std::uint32_t>(text[2] - '0') : 0;
+            const std::uint32_t first = '0' + backwards[n - 1];
+            const std::uint32_t second = n >= 2 ? backwards[n - 2] : 0;
+            const std::uint32_t third = n >= 3 ? backwards[n - 3] : 0;
             // Bytes past the number's end may be any, so any low bits there.
             const std::uint32_t seconds = n >= 2 ? 1 : 16;
             const std::uint32_t thirds = n >= 3 ? 1 : 16;

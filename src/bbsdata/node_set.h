@@ -22,14 +22,20 @@ public:
         w |= bit;
     }
 
-    // Calls `visit` with each node of the set, from the lowest up.
+    // Calls `visit` with each node of the set, from the lowest up. The
+    // empty words between are passed over in a loop of their own, and the
+    // visits end with the last node.
     template <typename Visit>
     void for_each(Visit visit) const {
         const std::uint64_t* words = words_.data();
-        const std::size_t count = words_.size();
-        for (std::size_t word = 0; word < count; ++word)
-            for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1)
+        std::size_t left = count_;
+        for (std::size_t word = 0; left != 0; ++word) {
+            while (words[word] == 0) ++word;  // a node is still to come
+            for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
                 visit(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+                --left;
+            }
+        }
     }
 
     void clear() {
