@@ -63,10 +63,32 @@ char* time_since_text(char* out, std::int32_t stored) {
         std::strcpy(out, "Time corrupted");
         return out;
     }
-    const std::int64_t e = now - stored;
-    (void)format_text(out, 40, "%ld days %2ld:%02ld:%02ld", static_cast<long>(e / 86400),
-                      static_cast<long>(e % 86400 / 3600), static_cast<long>(e % 3600 / 60),
-                      static_cast<long>(e % 60));
+    // Written as "%ld days %2ld:%02ld:%02ld" formats it (at most 33
+    // characters), a digit at a time: the network screen shows three of
+    // these on each of its rows.
+    const auto e = static_cast<std::uint64_t>(now - stored);
+    char days[20];
+    std::size_t n = 0;
+    for (std::uint64_t d = e / 86400;; d /= 10) {
+        days[n++] = static_cast<char>('0' + d % 10);
+        if (d < 10) break;
+    }
+    char* p = out;
+    while (n > 0) *p++ = days[--n];
+    const auto hours = static_cast<unsigned>(e % 86400 / 3600);
+    const auto minutes = static_cast<unsigned>(e % 3600 / 60);
+    const auto seconds = static_cast<unsigned>(e % 60);
+    std::memcpy(p, " days ", 6);
+    p += 6;
+    p[0] = hours >= 10 ? static_cast<char>('0' + hours / 10) : ' ';
+    p[1] = static_cast<char>('0' + hours % 10);
+    p[2] = ':';
+    p[3] = static_cast<char>('0' + minutes / 10);
+    p[4] = static_cast<char>('0' + minutes % 10);
+    p[5] = ':';
+    p[6] = static_cast<char>('0' + seconds / 10);
+    p[7] = static_cast<char>('0' + seconds % 10);
+    p[8] = '\0';
     return out;
 }
 
