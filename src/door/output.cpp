@@ -1,6 +1,7 @@
 #include "door/output.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -103,6 +104,31 @@ void keep_sequence_in_line(const char (&text)[N], std::size_t n, std::size_t& le
     }
     std::memcpy(door_session.current_line + len, text, N);
     len += n;
+}
+
+// Whether every one of the `n` bytes is ESC or printable (32 and above),
+// so that the line record keeps them as they are. Eight bytes at a time:
+// a byte's top bit and its low seven bits plus 0x60 tell whether it is
+// below 32, and its XOR with ESC whether it is ESC, without a carry
+// between bytes.
+bool all_kept_as_they_are(const char* text, std::size_t n) {
+    constexpr std::uint64_t kTop = 0x8080808080808080u;
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Fu;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, text + i, 8);
+        const std::uint64_t below_32 = ~((((x & kLow) + 0x6060606060606060u) | x)) & kTop;
+        if (below_32 == 0) continue;
+        const std::uint64_t y = x ^ 0x1B1B1B1B1B1B1B1Bu;
+        const std::uint64_t esc = ~((((y & kLow) + kLow) | y)) & kTop;
+        if ((below_32 & ~esc) != 0) return false;
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 32 && c != 27) return false;
+    }
+    return true;
 }
 
 // Adds the `n` bytes (no CR among them) to the line record, whose length
@@ -237,22 +263,20 @@ void door_put(const char* text) {
     char* line = door_session.current_line;
     std::size_t len = std::strlen(line);
     const char* p = text;
-    while (*p != '\0') {
+    const char* const end = text + std::strlen(text);
+    while (p < end) {
         // The bytes up to the next CR go to the console in one piece (the
         // console collects them until the next wait) and into the line
         // record in one copy when every one of them is kept as it is.
-        const char* q = p;
-        bool plain = true;
-        for (; *q != '\0' && *q != '\r'; ++q) {
-            const auto c = static_cast<unsigned char>(*q);
-            if (c < 32 && c != 27) plain = false;
-        }
-        keep_in_line(p, static_cast<std::size_t>(q - p), plain, len);
-        if (*q != '\r') {
-            send(console, p, static_cast<std::size_t>(q - p));
+        const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+        const char* q = cr != nullptr ? static_cast<const char*>(cr) : end;
+        const auto n = static_cast<std::size_t>(q - p);
+        keep_in_line(p, n, all_kept_as_they_are(p, n), len);
+        if (q == end) {
+            send(console, p, n);
             return;
         }
-        send(console, p, static_cast<std::size_t>(q - p + 1));
+        send(console, p, n + 1);
         line[0] = '\0';
         len = 0;
         set_color(0, len);

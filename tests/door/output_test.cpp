@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,34 @@ TEST_F(OutputTest, CurrentLineRecordsPrintableAndEscapeOnly) {
         door_session.current_line[0] = '\0';
         door_put(c.text);
         EXPECT_STREQ(door_session.current_line, c.line);
+    }
+}
+
+// A whole text put at once leaves the screen and current_line as its
+// characters put one by one do, wherever its control bytes, ESCs and bytes
+// above 127 lie among the eight-byte pieces it is looked at in.
+TEST_F(OutputTest, PutOfAWholeTextWritesWhatItsCharactersWrite) {
+    const char bytes[] = {'a', ' ', '~', '\x1b', '\x1f', '\x7f', '\x80', '\x9b', '\x9f', '\xa0', '\xff',
+                          '\b', '\n', '\x07', '\x01', '\r', '['};
+    std::mt19937 rng(1227);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t n = rng() % 41;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Mostly printable, so that whole pieces of eight are plain.
+            text += rng() % 4 != 0 ? static_cast<char>('a' + rng() % 26) : bytes[rng() % sizeof bytes];
+        }
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        door_session.current_line[0] = '\0';
+        door_put(text.c_str());
+        const std::string whole_output = fake.console.take_output();
+        const std::string whole_line = door_session.current_line;
+
+        door_session.current_line[0] = '\0';
+        std::size_t length = 0;
+        for (char c : text) door_put_char(c, length);
+        EXPECT_EQ(whole_output, fake.console.take_output());
+        EXPECT_EQ(whole_line, door_session.current_line);
     }
 }
 
