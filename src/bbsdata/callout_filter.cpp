@@ -431,7 +431,9 @@ constexpr SixthPlace kSixthPlace;
 // With 64-byte vectors each place's buckets are looked up by the low six
 // bits of its byte (so fewer other bytes stand for a digit), 64 places at
 // once; otherwise as pass_avx2, with the sixth digit looked up as a sixth
-// place.
+// place. The first three places and whether the sixth byte is a digit
+// settle most blocks (a bucket of wanted numbers needs all five places,
+// bucket 7 a sixth digit): only the others load and look up the rest.
 VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length, std::size_t pos,
                                     CalloutScan& scan) {
     __m512i places[5];
@@ -441,6 +443,9 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
     const __m512i quote = held(_mm512_set1_epi8('"'));
     const __m512i one = held(_mm512_set1_epi8('1'));
     const __m512i eight = held(_mm512_set1_epi8(8));
+    const __m512i zero = held(_mm512_set1_epi8('0'));
+    const __m512i nine = held(_mm512_set1_epi8(9));
+    const __m512i wanted_buckets = held(_mm512_set1_epi8(kFiveDigits - 1));
     std::size_t passed = 0;
     std::size_t stopped = 0;
     for (; filter_can_pass(length, pos); pos += 64) {
@@ -452,12 +457,19 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
         const __m512i first = held(_mm512_loadu_si512(text + pos + 1));
         __m512i buckets = _mm512_ternarylogic_epi32(lookup64(first, places[0]), place64(places, 1, text, pos + 2),
                                                     place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
+        const __m512i sixth_bytes = _mm512_loadu_si512(text + pos + 6);
+        const std::uint64_t first_plain = _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, one), eight);
+        const std::uint64_t may_be_open =
+            ats & (_mm512_test_epi8_mask(buckets, wanted_buckets) |
+                   _mm512_cmple_epu8_mask(_mm512_sub_epi8(sixth_bytes, zero), nine) | ~first_plain);
+        if ((may_be_open | quotes) == 0) {
+            passed += static_cast<std::size_t>(std::popcount(ats));
+            continue;
+        }
         buckets = _mm512_ternarylogic_epi32(buckets, place64(places, 3, text, pos + 4),
                                             place64(places, 4, text, pos + 5), 0x80);
         // A bucket of wanted numbers met, or five digits and a sixth.
-        const std::uint64_t met =
-            _mm512_test_epi8_mask(buckets, lookup64(_mm512_loadu_si512(text + pos + 6), sixth));
-        const std::uint64_t first_plain = _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, one), eight);
+        const std::uint64_t met = _mm512_test_epi8_mask(buckets, lookup64(sixth_bytes, sixth));
         const std::uint64_t open = ats & (met | ~first_plain);
         if (stops_in_block(text, pos, scan, ats, open, quotes, passed, stopped))
             return end_pass(scan, passed, stopped);
