@@ -213,14 +213,17 @@ Ending load_callout_list(const NodeSet& wanted) {
     NetworkEntry* net = current_network_entry();
     if (net == nullptr) return kGoOn;
     const std::vector<std::uint16_t>& looked_up = net->callout_looked_up;
-    NodeSet fresh;
+    // The nodes not looked up before: all the wanted ones the first time.
+    NodeSet not_looked_up;
     std::vector<std::uint16_t> fresh_nodes;  // the same, in ascending order
+    fresh_nodes.reserve(wanted.size());
     wanted.for_each([&](std::uint16_t node) {
         if (std::binary_search(looked_up.begin(), looked_up.end(), node)) return;
-        fresh.add(node);
+        if (!looked_up.empty()) not_looked_up.add(node);
         fresh_nodes.push_back(node);
     });
-    if (fresh.empty()) return kGoOn;
+    if (fresh_nodes.empty()) return kGoOn;
+    const NodeSet& fresh = looked_up.empty() ? wanted : not_looked_up;
     std::size_t length = 0;
     try {
         CalloutScan scan;
