@@ -25,36 +25,121 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The names in the directory looked through last, kept while it is the
+// same directory, unchanged: its device, inode, modification and change
+// times are those it had when its names were read, and both times were
+// then at least kSettledSeconds old. (A directory's times change with each
+// name made, removed or renamed in it, but only in steps of the file
+// system's clock: a change in the same step as the last one could leave
+// them as they were, and one after a reading that came so long after the
+// last change cannot.) Every file of a board whose names are in lower case
+// is looked for here, and a look at the directory's times costs a fifth of
+// reading its names.
+struct DirectoryNames {
+    std::string dir;
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    std::string names;  // each name followed by a NUL
+    bool kept = false;
+};
+DirectoryNames directory_names;
+
+constexpr time_t kSettledSeconds = 3;
+// A directory of more names than fit here is read each time it is looked
+// through.
+constexpr std::size_t kMostNameBytes = 16384;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether both of the directory's times are kSettledSeconds old by the
+// program's clock.
+bool settled(const struct stat& st) {
+    if (platform.clock == nullptr) return false;
+    const std::int64_t before = platform.clock->now() - kSettledSeconds;
+    return st.st_mtim.tv_sec < before && st.st_ctim.tv_sec < before;
+}
+
+// The kept name matching `component` without regard to case, or nullptr.
+const char* kept_name(const std::string& names, const std::string& component) {
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        if (::strcasecmp(name, component.c_str()) == 0) return name;
+        at += std::strlen(name) + 1;
+    }
+    return nullptr;
+}
+
 // Looks in `dir` for the entry whose name matches `component` without
 // regard to case and sets `found` to it (empty when there is none).
 // Returns false when the directory cannot be opened. The directory's
-// entries are read straight into a buffer on the stack: every file of a
-// board whose names are in lower case is looked for here, and opendir's
-// look at the directory and its allocation cost as much as the reading.
+// entries are read straight into a buffer on the stack (opendir's look at
+// the directory and its allocation cost as much as the reading), and its
+// names are kept for the next look while it stays unchanged.
 bool find_case_insensitive(const std::string& dir, const std::string& component, std::string& found) {
     found.clear();
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* const path = dir.empty() ? "." : dir.c_str();
+    struct stat st {};
+    const bool known = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    DirectoryNames& kept = directory_names;
+    if (known && kept.kept && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
+        same_time(kept.modified, st.st_mtim) && same_time(kept.changed, st.st_ctim)) {
+        if (const char* name = kept_name(kept.names, component)) found = name;
+        return true;
+    }
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+    // Names are kept only of a directory whose times say it has settled
+    // and whose names all fit.
+    bool keep = known && settled(st);
+    std::string names;
     alignas(8) char entries[8192];
     constexpr std::size_t kLengthAt = offsetof(struct dirent64, d_reclen);
     constexpr std::size_t kNameAt = offsetof(struct dirent64, d_name);
     for (;;) {
         const ssize_t got = ::getdents64(fd, entries, sizeof entries);
-        if (got <= 0) break;  // the end, or a directory that cannot be read on
+        if (got < 0) keep = false;  // a directory that cannot be read on
+        if (got <= 0) break;
         for (std::size_t at = 0; at + kNameAt < static_cast<std::size_t>(got);) {
             unsigned short length = 0;
             std::memcpy(&length, entries + at + kLengthAt, sizeof length);
             if (length == 0) break;
             const char* name = entries + at + kNameAt;  // NUL-terminated within the entry
-            if (::strcasecmp(name, component.c_str()) == 0) {
+            if (found.empty() && ::strcasecmp(name, component.c_str()) == 0) {
                 found = name;
-                ::close(fd);
-                return true;
+                if (!keep) {
+                    ::close(fd);
+                    return true;
+                }
+            }
+            if (keep) {
+                const std::size_t n = std::strlen(name);
+                if (names.size() + n + 1 > kMostNameBytes) {
+                    keep = false;
+                    if (!found.empty()) {
+                        ::close(fd);
+                        return true;
+                    }
+                } else {
+                    names.append(name, n + 1);
+                }
             }
             at += length;
         }
     }
     ::close(fd);
+    if (keep) {
+        kept.dir = dir;
+        kept.device = st.st_dev;
+        kept.inode = st.st_ino;
+        kept.modified = st.st_mtim;
+        kept.changed = st.st_ctim;
+        kept.names = std::move(names);
+        kept.kept = true;
+    }
     return true;
 }
 
@@ -112,6 +197,8 @@ std::string resolve_missing(const std::string& path) {
 }
 
 }  // namespace
+
+void forget_directory_names() { directory_names = DirectoryNames{}; }
 
 std::string dos_resolve(const char* name) {
     std::string path = with_forward_slashes(name);

@@ -20,6 +20,10 @@ namespace vane {
 // whose case-insensitive match exists take that match's spelling.
 std::string dos_resolve(const char* name);
 
+// Forgets the names of directories looked through (kept while they stay
+// unchanged), as at the start of a run.
+void forget_directory_names();
+
 // `dir` followed by `name` with exactly one separator between them. An
 // empty `dir` gives `name` alone.
 std::string dos_join(const char* dir, const char* name);

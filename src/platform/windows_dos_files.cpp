@@ -86,6 +86,9 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 std::string dos_resolve(const char* name) { return std::string(name); }
 
+// Windows itself finds a name of any case: no names are kept.
+void forget_directory_names() {}
+
 // The separator is the one `dir` uses already: a host may write either.
 std::string dos_join(const char* dir, const char* name) {
     std::string out(dir);

@@ -3,6 +3,7 @@
 #include "bbsdata/bbsdata_state.h"
 #include "bulletins/bulletins_state.h"
 #include "door/door_state.h"
+#include "platform/dos_files.h"
 #include "session/options.h"
 #include "session/program.h"
 
@@ -14,6 +15,7 @@ void reset_program_state() {
     reset_bulletins_state();
     reset_program_title();
     reset_program_options();
+    forget_directory_names();
 }
 
 }  // namespace vane

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +50,59 @@ TEST(DosFiles, NamesResolveWithoutRegardToCase) {
     char line[8];
     ASSERT_TRUE(exact.read_line(line, 7));
     EXPECT_STREQ(line, "C");
+}
+
+// Sets both times of `dir` back as far as they go: its modification time
+// an hour back, and its change time (which follows the real clock) old by
+// the program's clock an hour ahead. Its names are then kept between
+// looks.
+void settle(const std::string& dir, test::FakePlatform& fake) {
+    struct timespec times[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    fake.clock.set(times[0].tv_sec + 3600);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+}
+
+// The names of a settled directory are kept between looks, and every
+// change to it is seen: a name made or removed in it, the directory
+// replaced by another of the same times at the same path.
+TEST(DosFiles, NamesOfASettledDirectoryAreSeenAfterEachChange) {
+    test::FakePlatform fake;
+    test::TempDir dir;
+    forget_directory_names();
+    dir.write("net/dead.net", "d");
+    settle("net", fake);
+    EXPECT_EQ(dos_resolve("NET/DEAD.NET"), "net/dead.net");
+    EXPECT_EQ(dos_resolve("NET/Dead.Net"), "net/dead.net");
+    EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/CALLOUT.NET");  // not there (yet)
+    dir.write("net/callout.net", "c");
+    EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/callout.net");
+
+    settle("net", fake);
+    EXPECT_EQ(dos_resolve("net/DEAD.NET"), "net/dead.net");
+    ASSERT_EQ(::unlink("net/dead.net"), 0);
+    EXPECT_EQ(dos_resolve("net/DEAD.NET"), "net/DEAD.NET");
+    ReadFile gone("net/DEAD.NET");
+    EXPECT_FALSE(gone.is_open());
+
+    // Another directory at the same path, given the same times.
+    settle("net", fake);
+    EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/callout.net");
+    struct stat before {};
+    ASSERT_EQ(::stat("net", &before), 0);
+    ASSERT_EQ(::rename("net", "net.old"), 0);
+    dir.write("net/Dead.Net", "D");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "net", times, 0), 0);
+    EXPECT_EQ(dos_resolve("net/DEAD.NET"), "net/Dead.Net");
+    EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/CALLOUT.NET");
+    ReadFile there("NET/DEAD.NET");
+    char line[8];
+    ASSERT_TRUE(there.read_line(line, 7));
+    EXPECT_STREQ(line, "D");
+    forget_directory_names();
 }
 
 // A directory of many entries is read in several pieces: a name is found
