@@ -61,16 +61,17 @@ TEST(Formatting, TimeSinceText) {
     EXPECT_STREQ(time_since_text(buf, 1000000 - (9 * 3600 + 59 * 60)), "0 days  9:59:00");
     fake.clock.set(std::int64_t{1} << 40);  // a clock far ahead: many days
     EXPECT_STREQ(time_since_text(buf, 1), "12725829 days  0:36:15");
-    // The text is the one the C library makes of "%ld days %2ld:%02ld:%02ld",
-    // from 0 days up to the most a clock of milliseconds in 63 bits holds.
+    // The text is the one the C library makes of "%ld days %2ld:%02ld:%02ld"
+    // with a 64-bit long, from 0 days up to the most a clock of milliseconds
+    // in 63 bits holds.
     for (std::int64_t now : {std::int64_t{86400}, std::int64_t{86400} * 10 + 7, std::int64_t{1} << 52,
                              std::int64_t{0x7FFFFFFFFFFFFFFF} / 1000}) {
         fake.clock.set(now);
         for (std::int32_t stored : {1, 86399, 0x7FFFFFFF}) {
             if (now <= stored) continue;
-            const long e = static_cast<long>(now - stored);
+            const long long e = now - stored;
             char expected[48];
-            std::snprintf(expected, sizeof expected, "%ld days %2ld:%02ld:%02ld", e / 86400, e % 86400 / 3600,
+            std::snprintf(expected, sizeof expected, "%lld days %2lld:%02lld:%02lld", e / 86400, e % 86400 / 3600,
                           e % 3600 / 60, e % 60);
             EXPECT_STREQ(time_since_text(buf, stored), expected) << now << " " << stored;
         }
