@@ -44,7 +44,12 @@ struct DirectoryNames {
     std::string names;  // each name followed by a NUL
     bool kept = false;
 };
-DirectoryNames directory_names;
+
+// Made at the first look for a name of another case, not at start.
+DirectoryNames& directory_names() {
+    static DirectoryNames names;
+    return names;
+}
 
 constexpr time_t kSettledSeconds = 3;
 // A directory of more names than fit here is read each time it is looked
@@ -84,7 +89,7 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     const char* const path = dir.empty() ? "." : dir.c_str();
     struct stat st {};
     const bool known = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-    DirectoryNames& kept = directory_names;
+    DirectoryNames& kept = directory_names();
     if (known && kept.kept && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
         same_time(kept.modified, st.st_mtim) && same_time(kept.changed, st.st_ctim)) {
         if (const char* name = kept_name(kept.names, component)) found = name;
@@ -198,7 +203,7 @@ std::string resolve_missing(const std::string& path) {
 
 }  // namespace
 
-void forget_directory_names() { directory_names = DirectoryNames{}; }
+void forget_directory_names() { directory_names() = DirectoryNames{}; }
 
 std::string dos_resolve(const char* name) {
     std::string path = with_forward_slashes(name);
