@@ -77,7 +77,7 @@ TEST(FormatText, RandomFormatsAsSnprintf) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const std::string strings[] = {"", "a", "NET1", std::string(70, 'z'), "\xb0\xb1\xb2 high", "\x1b[0;1;37m"};
     const char* conversions = "sciduuxf%";
-    auto spec = [&](char& conversion) {
+    auto conversion_text = [&](char& conversion) {
         conversion = conversions[pick(9)];
         std::string s = "%";
         if (conversion == '%') return s + "%";
@@ -124,8 +124,8 @@ TEST(FormatText, RandomFormatsAsSnprintf) {
     for (int round = 0; round < 3000; ++round) {
         char first = 0;
         char second = 0;
-        const std::string a = spec(first);
-        const std::string b = spec(second);
+        const std::string a = conversion_text(first);
+        const std::string b = conversion_text(second);
         const std::string format = text() + a + text() + b + text();
         with_argument(a, first, [&](auto x) {
             with_argument(b, second, [&](auto y) {
