@@ -1,6 +1,7 @@
 #include "door/formatting.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,17 @@
 #include "platform/platform.h"
 
 namespace vane {
+
+namespace {
+
+// A number below 100 in two places, the first `pad` when it is below 10.
+char* two_digits(char* p, unsigned n, char pad) {
+    *p++ = n >= 10 ? static_cast<char>('0' + n / 10) : pad;
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
+}  // namespace
 
 char* proper_case(char* text) {
     for (std::size_t i = 0; text[i] != '\0'; ++i) {
@@ -67,28 +79,15 @@ char* time_since_text(char* out, std::int32_t stored) {
     // characters), a digit at a time: the network screen shows three of
     // these on each of its rows.
     const auto e = static_cast<std::uint64_t>(now - stored);
-    char days[20];
-    std::size_t n = 0;
-    for (std::uint64_t d = e / 86400;; d /= 10) {
-        days[n++] = static_cast<char>('0' + d % 10);
-        if (d < 10) break;
-    }
-    char* p = out;
-    while (n > 0) *p++ = days[--n];
-    const auto hours = static_cast<unsigned>(e % 86400 / 3600);
-    const auto minutes = static_cast<unsigned>(e % 3600 / 60);
-    const auto seconds = static_cast<unsigned>(e % 60);
+    char* p = std::to_chars(out, out + 20, e / 86400).ptr;
     std::memcpy(p, " days ", 6);
     p += 6;
-    p[0] = hours >= 10 ? static_cast<char>('0' + hours / 10) : ' ';
-    p[1] = static_cast<char>('0' + hours % 10);
-    p[2] = ':';
-    p[3] = static_cast<char>('0' + minutes / 10);
-    p[4] = static_cast<char>('0' + minutes % 10);
-    p[5] = ':';
-    p[6] = static_cast<char>('0' + seconds / 10);
-    p[7] = static_cast<char>('0' + seconds % 10);
-    p[8] = '\0';
+    p = two_digits(p, static_cast<unsigned>(e % 86400 / 3600), ' ');
+    *p++ = ':';
+    p = two_digits(p, static_cast<unsigned>(e % 3600 / 60), '0');
+    *p++ = ':';
+    p = two_digits(p, static_cast<unsigned>(e % 60), '0');
+    *p = '\0';
     return out;
 }
 

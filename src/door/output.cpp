@@ -1,10 +1,10 @@
 #include "door/output.h"
 
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "door/control_bytes.h"
 #include "door/door_session.h"
 #include "door/format_text.h"
 #include "platform/platform.h"
@@ -107,27 +107,11 @@ void keep_sequence_in_line(const char (&text)[N], std::size_t n, std::size_t& le
 }
 
 // Whether every one of the `n` bytes is ESC or printable (32 and above),
-// so that the line record keeps them as they are. Eight bytes at a time:
-// a byte's top bit and its low seven bits plus 0x60 tell whether it is
-// below 32, and its XOR with ESC whether it is ESC, without a carry
-// between bytes.
+// so that the line record keeps them as they are: the control bytes are
+// found as the display finds them, and each must be an ESC.
 bool all_kept_as_they_are(const char* text, std::size_t n) {
-    constexpr std::uint64_t kTop = 0x8080808080808080u;
-    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Fu;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x = 0;
-        std::memcpy(&x, text + i, 8);
-        const std::uint64_t below_32 = ~((((x & kLow) + 0x6060606060606060u) | x)) & kTop;
-        if (below_32 == 0) continue;
-        const std::uint64_t y = x ^ 0x1B1B1B1B1B1B1B1Bu;
-        const std::uint64_t esc = ~((((y & kLow) + kLow) | y)) & kTop;
-        if ((below_32 & ~esc) != 0) return false;
-    }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 32 && c != 27) return false;
-    }
+    for (std::size_t i = ordinary_prefix(text, n); i < n; i += 1 + ordinary_prefix(text + i + 1, n - i - 1))
+        if (text[i] != 27) return false;
     return true;
 }
 
