@@ -35,7 +35,16 @@ FdStream::FdStream(int in_fd, int out_fd)
 
 long FdStream::read_bytes(unsigned char* buffer, std::size_t n) { return read_some(in_fd_, buffer, n); }
 
-bool FdStream::write_bytes(const char* bytes, std::size_t n) { return write_fully(out_fd_, bytes, n); }
+bool FdStream::write_bytes(const char* bytes, std::size_t n) {
+    if (output_is_tty_) {
+        while (n > kTerminalPiece) {
+            if (!write_fully(out_fd_, bytes, kTerminalPiece)) return false;
+            bytes += kTerminalPiece;
+            n -= kTerminalPiece;
+        }
+    }
+    return write_fully(out_fd_, bytes, n);
+}
 
 long FdStream::untaken_bytes() {
     struct stat st {};

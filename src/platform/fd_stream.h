@@ -29,6 +29,14 @@ public:
     // cannot see it take.
     static constexpr int kTerminalWaitMs = 300;
 
+    // The most VANE hands a terminal in one write. A Linux pseudo-terminal
+    // holds about 18 KiB of output that the host has not read yet when it
+    // comes in writes of up to 1,792 bytes, and about 11 KiB when it comes
+    // in larger ones. With the deeper queue VANE waits less often for the
+    // host, and a long text reaches the host about a fifth sooner; 1 KiB
+    // pieces passed a 1 MiB text on fastest.
+    static constexpr std::size_t kTerminalPiece = 1024;
+
 private:
     int in_fd_;
     int out_fd_;

@@ -9,11 +9,13 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fd_stream.h"
@@ -128,6 +130,30 @@ TEST(FdStream, APseudoTerminalShowsNothingAndGetsTheBlindWait) {
     EXPECT_EQ(stream.untaken_bytes(), -1);
     EXPECT_EQ(stream.blind_wait_ms(), FdStream::kTerminalWaitMs);
     EXPECT_TRUE(stream.same_as(slave));
+    ::close(master);
+    ::close(slave);
+}
+
+TEST(FdStream, ALongWriteReachesATerminalWholeAndInOrder) {
+    int master, slave;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios t {};
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    ::cfmakeraw(&t);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    // More than the terminal holds, in a length no piece divides, with
+    // bytes that tell each place from its neighbours.
+    std::string text;
+    for (std::size_t i = 0; text.size() < 5 * FdStream::kTerminalPiece * 9 + 7; ++i)
+        text += std::to_string(i * 7919 % 100003) + (i % 11 == 0 ? "\r\n" : " ");
+    FdStream stream(slave, slave);
+    bool written = false;
+    std::thread writer([&] { written = stream.write_bytes(text.data(), text.size()); });
+    std::string got = take(master, text.size());
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
     ::close(master);
     ::close(slave);
 }
