@@ -33,9 +33,10 @@ public:
     // holds about 18 KiB of output that the host has not read yet when it
     // comes in writes of up to 1,792 bytes, and about 11 KiB when it comes
     // in larger ones. With the deeper queue VANE waits less often for the
-    // host, and a long text reaches the host about a fifth sooner; 1 KiB
-    // pieces passed a 1 MiB text on fastest.
-    static constexpr std::size_t kTerminalPiece = 1024;
+    // host, and a 1 MiB text reaches it about a sixth sooner. 1 KiB
+    // pieces pass it on a little sooner still, but their extra writes cost
+    // more CPU than they save.
+    static constexpr std::size_t kTerminalPiece = 1536;
 
 private:
     int in_fd_;
