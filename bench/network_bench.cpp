@@ -1,7 +1,7 @@
 // The network screen against reading its files: on the board of the chain
 // file, show_network_statistics with its lists loaded afresh each time,
-// and the reads of every network's CALLOUT.NET and CONTACT.NET in 64 KiB
-// blocks alone, in interleaved runs. Output goes to the real console.
+// and the reads of every network's CALLOUT.NET and CONTACT.NET alone, in
+// the screen's blocks, in interleaved runs. Output goes to the real console.
 // Beside them, for comparison, the system calls the screen cannot do
 // without, made plainly: its sysop log entry appended, those reads, each
 // DEAD.NET looked at and the screen's bytes written in one piece.
@@ -39,7 +39,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 }
 
 double read_both_files() {
-    static std::vector<char> block(64 * 1024);
+    static std::vector<char> block(vane::kNetworkBlockSize);
     auto start = std::chrono::steady_clock::now();
     for (std::int16_t i = 0; i < vane::network_list.count; ++i) {
         const vane::NetworkEntry& net = vane::network_list.entries[static_cast<std::size_t>(i)];

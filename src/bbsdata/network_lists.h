@@ -48,9 +48,11 @@ long count_callout_entries();
 // Forgets the network's lists, as if they had never been loaded.
 void discard_network_lists(NetworkEntry& net);
 
-// CALLOUT.NET and CONTACT.NET are read in blocks of this size (a multiple
-// of the CONTACT.NET record size).
-constexpr std::size_t kNetworkBlockSize = 1927 * ContactRecord::kSize;
+// CALLOUT.NET and CONTACT.NET are read in blocks of this size, a multiple
+// of the CONTACT.NET record size near 256 KiB: fewer system calls than
+// 64 KiB blocks, and still a block the processor's cache holds while the
+// records are looked at.
+constexpr std::size_t kNetworkBlockSize = 7708 * ContactRecord::kSize;
 
 // A CONTACT.NET of more records than this is not kept in memory; the file
 // is read again whenever its records are needed.
