@@ -290,6 +290,17 @@ ReadFile::ReadFile(const char* name) {
     modified_ = static_cast<std::int64_t>(st.st_mtime);
 }
 
+long regular_file_length(const char* name) {
+    struct stat st;
+    const std::string path = with_forward_slashes(name);
+    int r = path.empty() ? -1 : ::stat(path.c_str(), &st);
+    if (r != 0 && !path.empty() && may_differ_in_case(errno)) {
+        const std::string other = resolve_missing(path);
+        if (other != path) r = ::stat(other.c_str(), &st);
+    }
+    return r == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+}
+
 bool file_is_appendable(const char* name) {
     std::string path = dos_resolve(name);
     struct stat st;

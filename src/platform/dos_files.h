@@ -104,6 +104,11 @@ long read_file_prefix(const char* name, void* buf, std::size_t n);
 // The length of `name` in bytes; -1 when it does not open.
 long file_size(const char* name);
 
+// The length of `name` in bytes when it is a regular file, found as
+// ReadFile finds it; -1 when there is none. One look at the file, where
+// file_size opens and closes it.
+long regular_file_length(const char* name);
+
 // Whether `name` is a regular file that opens for reading and writing
 // (found without waiting and without changing it).
 bool file_is_writable(const char* name);

@@ -36,7 +36,9 @@ FdStream::FdStream(int in_fd, int out_fd)
 long FdStream::read_bytes(unsigned char* buffer, std::size_t n) { return read_some(in_fd_, buffer, n); }
 
 bool FdStream::write_bytes(const char* bytes, std::size_t n) {
-    if (output_is_tty_) {
+    // A short write goes whole: the depth of the terminal's queue counts
+    // only while a long output keeps it full, and one call costs less.
+    if (output_is_tty_ && n > kTerminalWhole) {
         while (n > kTerminalPiece) {
             if (!write_fully(out_fd_, bytes, kTerminalPiece)) return false;
             bytes += kTerminalPiece;

@@ -37,6 +37,8 @@ public:
     // pieces pass it on a little sooner still, but their extra writes cost
     // more CPU than they save.
     static constexpr std::size_t kTerminalPiece = 1536;
+    // Writes up to this long go in one piece.
+    static constexpr std::size_t kTerminalWhole = 4096;
 
 private:
     int in_fd_;

@@ -72,10 +72,8 @@ Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
 // Writes the size of the current network's DEAD.NET when it exists;
 // returns whether a line was written. Looked at anew on every visit.
 bool show_dead_mail(bool several) {
-    std::string path = dos_join(current_network.network_dir, "DEAD.NET");
-    ReadFile f(path.c_str());
-    if (!f.is_open()) return false;
-    long length = f.length();
+    const long length = regular_file_length(dos_join(current_network.network_dir, "DEAD.NET").c_str());
+    if (length < 0) return false;
     if (several) {
         door_println("  %s%-10s  %sDEAD %s%8ld", ColorCode(2).text, current_network.network_name,
                      ColorCode(9).text, ColorCode(10).text, length);

@@ -261,6 +261,8 @@ TEST(DosFiles, SizeAndWritabilityOfNamedFiles) {
     dir.write("dead.net", "12345");
     EXPECT_EQ(file_size("DEAD.NET"), 5);
     EXPECT_EQ(file_size("GONE.NET"), -1);
+    EXPECT_EQ(regular_file_length("DEAD.NET"), 5);
+    EXPECT_EQ(regular_file_length("GONE.NET"), -1);
     EXPECT_TRUE(file_is_writable("DEAD.NET"));
     EXPECT_FALSE(file_is_writable("GONE.NET"));
     EXPECT_FALSE(dir.exists("GONE.NET"));  // asking creates nothing
@@ -297,6 +299,7 @@ TEST(DosFiles, OnlyRegularFilesOpen) {
         ReadFile f(c.name);
         EXPECT_EQ(f.is_open(), c.opens) << c.name;
         EXPECT_EQ(file_size(c.name), c.opens ? 1 : -1) << c.name;
+        EXPECT_EQ(regular_file_length(c.name), c.opens ? 1 : -1) << c.name;
         char byte = 0;
         EXPECT_EQ(read_file_prefix(c.name, &byte, 1), c.opens ? 1 : -1) << c.name;
         EXPECT_EQ(file_is_writable(c.name), c.opens) << c.name;

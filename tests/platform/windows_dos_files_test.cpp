@@ -43,6 +43,8 @@ TEST(WindowsDosFiles, FilesOpenInBinary) {
     char buf[16] = {};
     EXPECT_EQ(read_file_prefix("NEWS.TXT", buf, sizeof buf), 7);
     EXPECT_EQ(file_size("NEWS.TXT"), 7);
+    EXPECT_EQ(regular_file_length("NEWS.TXT"), 7);
+    EXPECT_EQ(regular_file_length("ABSENT.TXT"), -1);
     EXPECT_EQ(std::string(buf), "a\r\nb\x1a\r\n");
     ReadFile f("news.txt");
     char line[16];
