@@ -91,21 +91,36 @@ public:
         }
     }
     // Finds `needle` after the previous match; moves past it when found.
+    // The text already searched for the same needle is not searched again,
+    // so that waiting for a prompt behind megabytes of output costs no
+    // more than reading them once.
     bool take(const std::string& needle) {
-        std::size_t at = text_.find(needle, pos_);
-        if (at == std::string::npos) return false;
+        if (needle != needle_) {
+            needle_ = needle;
+            searched_ = pos_;
+        }
+        std::size_t at = text_.find(needle, searched_ > pos_ ? searched_ : pos_);
+        if (at == std::string::npos) {
+            // A match can still start in the last needle.size() - 1 bytes.
+            if (text_.size() >= needle.size()) searched_ = text_.size() - needle.size() + 1;
+            return false;
+        }
         pos_ = at + needle.size();
+        searched_ = pos_;
         // What lies behind the match is never searched again.
         if (pos_ > (1u << 20)) {
             text_.erase(0, pos_);
             pos_ = 0;
+            searched_ = 0;
         }
         return true;
     }
 
 private:
     std::string text_;
-    std::size_t pos_ = 0;
+    std::size_t pos_ = 0;       // where the next search starts
+    std::size_t searched_ = 0;  // no match of needle_ starts before this
+    std::string needle_;
     int state_ = 0;
 };
 
