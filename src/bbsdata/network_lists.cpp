@@ -46,6 +46,52 @@ std::unique_ptr<std::uint8_t[]> alloc_with_message(std::int32_t bytes) {
 
 namespace {
 
+// The block the network files are read into, kept from one read to the
+// next. A block this large, freed after each read, went back to the system
+// and came back as fresh pages to fault in on the next visit (the screen
+// at 10,000 nodes took three times as long).
+struct KeptBlock {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    bool in_use = false;
+};
+KeptBlock kept_block;
+
+// A block to read into for the length of one read of a file: the kept one
+// when no other read holds it, else one of its own. Throws std::bad_alloc
+// when memory runs short.
+class ReadBlock {
+public:
+    explicit ReadBlock(std::size_t size) : kept_(!kept_block.in_use) {
+        if (kept_) kept_block.in_use = true;
+        grow(size, 0);
+    }
+    ~ReadBlock() {
+        if (kept_) kept_block.in_use = false;
+    }
+    ReadBlock(const ReadBlock&) = delete;
+    ReadBlock& operator=(const ReadBlock&) = delete;
+
+    std::uint8_t* get() { return kept_ ? kept_block.bytes.get() : own_.get(); }
+
+    // Makes the block at least `size` bytes long, keeping its first `held`.
+    void grow(std::size_t size, std::size_t held) {
+        std::unique_ptr<std::uint8_t[]>& bytes = kept_ ? kept_block.bytes : own_;
+        std::size_t& have = kept_ ? kept_block.size : own_size_;
+        if (have >= size) return;
+        // Read into without being cleared first: only bytes read are used.
+        std::unique_ptr<std::uint8_t[]> larger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (held > 0) std::memcpy(larger.get(), bytes.get(), held);
+        bytes = std::move(larger);
+        have = size;
+    }
+
+private:
+    bool kept_;
+    std::unique_ptr<std::uint8_t[]> own_;
+    std::size_t own_size_ = 0;
+};
+
 // The entries kept by a scan, in file order, made one per node (the last
 // in the file) and ordered by node number.
 void one_per_node(std::vector<CalloutEntry>& entries) {
@@ -76,17 +122,13 @@ CalloutRead read_callout(const NodeSet& wanted, CalloutScan& scan, std::vector<C
     // 512 bytes: a longer file is still more than the program takes.
     if (length + 512 > static_cast<std::size_t>(INT32_MAX)) return CalloutRead::kTooLong;
     std::size_t left = length;
-    // Read into without being cleared first: only bytes read are scanned.
     std::size_t block_size = std::min(left, kNetworkBlockSize);
-    std::unique_ptr<std::uint8_t[]> block = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    ReadBlock block(block_size);
     std::size_t held = 0;  // bytes at the front of the block still to scan
     while (true) {
         // A token whose number runs over the whole block: room for more.
         if (held == block_size && left > 0) {
-            std::unique_ptr<std::uint8_t[]> larger =
-                std::make_unique_for_overwrite<std::uint8_t[]>(block_size * 2);
-            std::memcpy(larger.get(), block.get(), held);
-            block = std::move(larger);
+            block.grow(block_size * 2, held);
             block_size *= 2;
         }
         std::size_t got = left > 0 ? f.read(block.get() + held, std::min(left, block_size - held)) : 0;
@@ -111,9 +153,8 @@ template <typename Take, typename Visit>
 void read_contacts(ReadFile& f, long length, Take take, Visit visit) {
     std::size_t left =
         length > 0 ? static_cast<std::size_t>(length) / ContactRecord::kSize * ContactRecord::kSize : 0;
-    // Read into without being cleared first: every byte looked at is read.
     const std::size_t block_size = std::min(left, kNetworkBlockSize);
-    std::unique_ptr<std::uint8_t[]> block = std::make_unique_for_overwrite<std::uint8_t[]>(block_size);
+    ReadBlock block(block_size);
     ContactRecord record;
     while (left > 0) {
         std::size_t got = f.read(block.get(), std::min(left, block_size));
@@ -268,6 +309,8 @@ bool find_callout(const NetworkEntry& net, std::uint16_t node, std::size_t* inde
     *index = static_cast<std::size_t>(at - net.callout.begin());
     return true;
 }
+
+void forget_network_read_block() { kept_block = {}; }
 
 void discard_network_lists(NetworkEntry& net) {
     net.callout.clear();

@@ -48,6 +48,9 @@ long count_callout_entries();
 // Forgets the network's lists, as if they had never been loaded.
 void discard_network_lists(NetworkEntry& net);
 
+// Frees the block that reads of the network files keep for the next read.
+void forget_network_read_block();
+
 // CALLOUT.NET and CONTACT.NET are read in blocks of this size, a multiple
 // of the CONTACT.NET record size near 256 KiB: fewer system calls than
 // 64 KiB blocks, and still a block the processor's cache holds while the

@@ -539,6 +539,31 @@ TEST_F(NetworkListsTest, SparseMailIsFoundWhereverItLies) {
     EXPECT_EQ(seen, with_mail);
 }
 
+// A read of CALLOUT.NET made while a streamed CONTACT.NET's records are
+// visited reads into a block of its own: the records still to come stay
+// as the file has them.
+TEST_F(NetworkListsTest, AReadDuringAVisitLeavesTheVisitsBlockAlone) {
+    const std::size_t count = kMaxKeptContacts + 7;
+    std::string contacts;
+    for (std::size_t i = 0; i < count; ++i) contacts += contact(static_cast<std::uint16_t>(i), 10, i % 5 == 0);
+    dir.write("net/CONTACT.NET", contacts);
+    std::string callout;
+    long made = 0;
+    while (callout.size() < 2 * kNetworkBlockSize) callout += "@" + std::to_string(++made) + " (1)2\r\n";
+    dir.write("net/CALLOUT.NET", callout);
+    discard_network_lists(entry());
+    std::vector<std::size_t> seen;
+    long entries = 0;
+    EXPECT_FALSE(for_each_pending_contact(entry(), [&](const ContactRecord& r) {
+        seen.push_back(static_cast<std::size_t>(r.contact_node()));
+        if (seen.size() % 1000 == 1) entries = count_callout_entries();
+    }));
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < count; i += 5) expected.push_back(i);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(entries, made);
+}
+
 // A list not loaded yet is loaded by the first visit of its records, kept
 // or marked to be read again as load_contact_list would.
 TEST_F(NetworkListsTest, VisitingRecordsLoadsTheListFirst) {
