@@ -63,8 +63,10 @@ KeptBlock kept_block;
 class ReadBlock {
 public:
     explicit ReadBlock(std::size_t size) : kept_(!kept_block.in_use) {
-        if (kept_) kept_block.in_use = true;
         grow(size, 0);
+        // Taken only once it is there: a block that could not be made is
+        // not left marked as held.
+        if (kept_) kept_block.in_use = true;
     }
     ~ReadBlock() {
         if (kept_) kept_block.in_use = false;
