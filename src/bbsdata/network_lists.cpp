@@ -50,9 +50,12 @@ namespace {
 // next. A block this large, freed after each read, went back to the system
 // and came back as fresh pages to fault in on the next visit (the screen
 // at 10,000 nodes took three times as long).
-struct KeptBlock {
+struct Block {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
+};
+struct KeptBlock {
+    Block block;
     bool in_use = false;
 };
 KeptBlock kept_block;
@@ -62,36 +65,33 @@ KeptBlock kept_block;
 // when memory runs short.
 class ReadBlock {
 public:
-    explicit ReadBlock(std::size_t size) : kept_(!kept_block.in_use) {
+    explicit ReadBlock(std::size_t size) : use_(kept_block.in_use ? &own_ : &kept_block.block) {
         grow(size, 0);
         // Taken only once it is there: a block that could not be made is
         // not left marked as held.
-        if (kept_) kept_block.in_use = true;
+        if (use_ == &kept_block.block) kept_block.in_use = true;
     }
     ~ReadBlock() {
-        if (kept_) kept_block.in_use = false;
+        if (use_ == &kept_block.block) kept_block.in_use = false;
     }
     ReadBlock(const ReadBlock&) = delete;
     ReadBlock& operator=(const ReadBlock&) = delete;
 
-    std::uint8_t* get() { return kept_ ? kept_block.bytes.get() : own_.get(); }
+    std::uint8_t* get() { return use_->bytes.get(); }
 
     // Makes the block at least `size` bytes long, keeping its first `held`.
     void grow(std::size_t size, std::size_t held) {
-        std::unique_ptr<std::uint8_t[]>& bytes = kept_ ? kept_block.bytes : own_;
-        std::size_t& have = kept_ ? kept_block.size : own_size_;
-        if (have >= size) return;
+        if (use_->size >= size) return;
         // Read into without being cleared first: only bytes read are used.
         std::unique_ptr<std::uint8_t[]> larger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        if (held > 0) std::memcpy(larger.get(), bytes.get(), held);
-        bytes = std::move(larger);
-        have = size;
+        if (held > 0) std::memcpy(larger.get(), use_->bytes.get(), held);
+        use_->bytes = std::move(larger);
+        use_->size = size;
     }
 
 private:
-    bool kept_;
-    std::unique_ptr<std::uint8_t[]> own_;
-    std::size_t own_size_ = 0;
+    Block own_;
+    Block* use_;
 };
 
 // The entries kept by a scan, in file order, made one per node (the last

@@ -240,6 +240,22 @@ int open_regular(const std::string& path, int flags, struct stat& st) {
     return fd;
 }
 
+// Calls `attempt` (-1 with errno set when it finds nothing) with the path
+// of `name` as written first; only when nothing is there is the name looked
+// for in the way DOS would find it, and `attempt` called again with what
+// that finds.
+template <typename Attempt>
+int as_dos_finds(const char* name, Attempt attempt) {
+    const std::string path = with_forward_slashes(name);
+    int r = attempt(path);
+    if (r < 0 && !path.empty() && may_differ_in_case(errno)) {
+        // A name that finds nothing of another case is not tried again.
+        const std::string other = resolve_missing(path);
+        if (other != path) r = attempt(other);
+    }
+    return r;
+}
+
 }  // namespace
 
 // An open ReadFile's file is a BoundedFile: its reads go straight into the
@@ -272,18 +288,10 @@ void close_open_file(void* file) {
     delete b;
 }
 
-// The one place where files are opened for reading. The name as written
-// is tried first; only when it is not there is it looked for in the way
-// DOS would find it.
+// The one place where files are opened for reading.
 ReadFile::ReadFile(const char* name) {
     struct stat st;
-    const std::string path = with_forward_slashes(name);
-    int fd = open_regular(path, O_RDONLY, st);
-    if (fd < 0 && !path.empty() && may_differ_in_case(errno)) {
-        // A name that finds nothing of another case is not tried again.
-        const std::string other = resolve_missing(path);
-        if (other != path) fd = open_regular(other, O_RDONLY, st);
-    }
+    const int fd = as_dos_finds(name, [&](const std::string& path) { return open_regular(path, O_RDONLY, st); });
     if (fd < 0) return;
     file_ = new BoundedFile{fd, st.st_size, 0};
     length_ = static_cast<long>(st.st_size);
@@ -292,12 +300,7 @@ ReadFile::ReadFile(const char* name) {
 
 long regular_file_length(const char* name) {
     struct stat st;
-    const std::string path = with_forward_slashes(name);
-    int r = path.empty() ? -1 : ::stat(path.c_str(), &st);
-    if (r != 0 && !path.empty() && may_differ_in_case(errno)) {
-        const std::string other = resolve_missing(path);
-        if (other != path) r = ::stat(other.c_str(), &st);
-    }
+    const int r = as_dos_finds(name, [&](const std::string& path) { return ::stat(path.c_str(), &st); });
     return r == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
 }
 
