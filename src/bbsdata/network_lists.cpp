@@ -163,32 +163,37 @@ void read_contacts(ReadFile& f, long length, Take take, Visit visit) {
         got -= got % ContactRecord::kSize;  // a file cut short while it was read
         if (got == 0) return;
         left -= got;
-        for (std::size_t at = 0; at < got; at += ContactRecord::kSize) {
-            if (got - at >= 4 * ContactRecord::kSize && take.none_of_four(block.get() + at)) {
-                at += 3 * ContactRecord::kSize;
-                continue;
-            }
-            if (!take(block.get() + at)) continue;
-            std::memcpy(record.bytes, block.get() + at, ContactRecord::kSize);
+        const std::uint8_t* bytes = block.get();
+        for (std::size_t at = take.next_taken(bytes, 0, got); at < got;
+             at = take.next_taken(bytes, at + ContactRecord::kSize, got)) {
+            std::memcpy(record.bytes, bytes + at, ContactRecord::kSize);
             visit(record);
         }
     }
 }
 
-// Which records a visit takes, given a record's bytes; none_of_four tells
-// at once that none of the four records from its bytes is taken.
+// Which records a visit takes: next_taken gives the offset of the first
+// record taken from offset `at` of the `got` bytes of records, or `got`.
 struct AnyRecord {
     bool operator()(const std::uint8_t*) const { return true; }
-    bool none_of_four(const std::uint8_t*) const { return false; }
+    std::size_t next_taken(const std::uint8_t*, std::size_t at, std::size_t) const { return at; }
 };
 struct MailPending {
     bool operator()(const std::uint8_t* record) const { return le32(record, 30) != 0; }
     // Most nodes of a large network have nothing pending: their records
-    // are passed over four at a time.
-    bool none_of_four(const std::uint8_t* records) const {
+    // are passed over eight at a time, in a loop of loads alone.
+    std::size_t next_taken(const std::uint8_t* bytes, std::size_t at, std::size_t got) const {
         constexpr std::size_t n = ContactRecord::kSize;
-        return (le32(records, 30) | le32(records, n + 30) | le32(records, 2 * n + 30) |
-                le32(records, 3 * n + 30)) == 0;
+        while (got - at >= 8 * n) {
+            const std::uint8_t* p = bytes + at + 30;
+            if ((le32(p, 0) | le32(p, n) | le32(p, 2 * n) | le32(p, 3 * n) | le32(p, 4 * n) | le32(p, 5 * n) |
+                 le32(p, 6 * n) | le32(p, 7 * n)) != 0)
+                break;
+            at += 8 * n;
+        }
+        for (; at < got; at += n)
+            if (le32(bytes, at + 30) != 0) return at;
+        return got;
     }
 };
 constexpr AnyRecord any_record;

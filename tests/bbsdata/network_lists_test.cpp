@@ -519,8 +519,8 @@ TEST_F(NetworkListsTest, ALargeContactFileIsReadAgainInsteadOfKept) {
 TEST_F(NetworkListsTest, SparseMailIsFoundWhereverItLies) {
     const std::size_t count = kMaxKeptContacts + 7;
     const std::size_t per_block = kNetworkBlockSize / ContactRecord::kSize;
-    const std::vector<std::size_t> with_mail = {0,         1,         2,         3,           5,
-                                                10,        per_block - 1, per_block, per_block + 1, 2 * per_block - 2,
+    const std::vector<std::size_t> with_mail = {0,  1,  2,  3,  5,  7,  8,  10, 16, 23,
+                                                per_block - 1, per_block, per_block + 1, 2 * per_block - 2,
                                                 count - 5, count - 1};
     std::string contacts;
     for (std::size_t i = 0; i < count; ++i) {
