@@ -93,12 +93,19 @@ def run_case(name):
             visit = ScreenVisit(line, menu="", stop_at=nth("Which option ["))
             assert visit.run(timeout=60) is None, "the run ended before the menu"
             type_questions(line)
-        fill_the_line(line)
-        # Take a little: the write VANE is held in goes on a bit and stops
-        # again part way (a long display's writes are larger than what is
-        # taken), so that a signal finds it with bytes written.
-        os.read(line.fd, 2048)
         last_growth = fill_the_line(line)
+        if sig is not None:
+            # Take a little: the write VANE is held in may go on a bit and
+            # stop again part way (a long display's writes are larger than
+            # what is taken), so that a signal finds it with bytes written.
+            os.read(line.fd, 2048)
+            fill_the_line(line)
+        # Without a signal the line is left as it first filled: what the
+        # line then shows is the last of VANE's progress. After a read, the
+        # kernel moves the bytes it still holds into view while VANE's
+        # write may stay held (a pseudo-terminal wakes its writer only once
+        # its reader has taken nearly all it holds), so growth seen then
+        # need not be progress of VANE's.
         full_at = time.monotonic()
         if sig is not None:
             line.proc.send_signal(sig)

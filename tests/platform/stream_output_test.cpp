@@ -58,6 +58,30 @@ TEST_F(StreamOutputTest, OutputWithoutProgressForTheStallTimeIsAStall) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
+// Progress part way through a held write starts the time without progress
+// again: the write is a stall only once the whole time has gone by after it.
+TEST_F(StreamOutputTest, ProgressPartWayStartsTheStallTimeAgain) {
+    FullPipe pipe;
+    std::chrono::steady_clock::time_point taken;
+    std::thread reader([&] {
+        // The write's wake-up signal is for the writing thread.
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        char buf[4096];
+        taken = std::chrono::steady_clock::now();
+        EXPECT_GT(::read(pipe.r, buf, sizeof buf), 0);
+    });
+    const StreamWrite result = write_to_stream(pipe.w, big.data(), big.size(), 1000);
+    const auto ended = std::chrono::steady_clock::now();
+    reader.join();
+    EXPECT_EQ(result, StreamWrite::kStalled);
+    // Measured from the moment the room was made, not from the write's start.
+    EXPECT_GE(ended - taken, std::chrono::milliseconds(1000));
+}
+
 TEST_F(StreamOutputTest, ATerminationSignalEndsABlockedWriteThatMadeProgress) {
     FullPipe pipe;
     FullPipe console_lines;
