@@ -164,6 +164,30 @@ TEST_F(ChainFileTest, FilesOutsideTheLimits) {
     EXPECT_STREQ(door_session.sysop_log_path, "");
 }
 
+// Directories as long as a chain file can hold are kept whole: a path cut
+// short would name another file (the log as SYSOP.LO, say).
+TEST_F(ChainFileTest, LongDirectoriesAreKeptWhole) {
+    std::vector<std::string> lines = full_chain();
+    const std::string deep = "/srv/" + std::string(300, 'g') + "/gfiles/";
+    lines[16] = deep;
+    lines[17] = "/srv/" + std::string(300, 'd') + "/data";
+    ASSERT_LT(join(lines, "\r\n", 32).size(), 1024u);
+    ASSERT_EQ(read(join(lines, "\r\n", 32)), 0);
+    EXPECT_EQ(std::string(door_session.gfiles_directory), deep);
+    EXPECT_EQ(std::string(door_session.data_directory), lines[17]);
+    EXPECT_EQ(std::string(door_session.sysop_log_path), deep + "SYSOP.LOG");
+    // The longest: a directory that takes the chain file's every byte read
+    // but those of the lines after it, given a separator before the name.
+    lines = full_chain();
+    std::string head = join(lines, "\r\n", 16);
+    std::string tail = "\r\nD\r\nSYSOP.LOG\r\n14400\r\n1\r\n";
+    lines[16] = "/" + std::string(1024 - head.size() - tail.size() - 1, 'x');
+    const std::string bytes = head + lines[16] + tail;
+    ASSERT_EQ(bytes.size(), 1024u);
+    ASSERT_EQ(read(bytes), 0);
+    EXPECT_EQ(std::string(door_session.sysop_log_path), lines[16] + "/SYSOP.LOG");
+}
+
 TEST_F(ChainFileTest, TheRealHostsChainFiles) {
     // Written by the host on Linux: LF line ends, line 20 in CR LF,
     // directories without the final separator.

@@ -97,7 +97,9 @@ def to_menu(b, rows=60, root=None, chain="CHAIN.TXT"):
     """A session at the main menu's first prompt, on a tall terminal so that
     a whole screen stays in view."""
     s = Session(root or b.root, args=[chain], rows=rows)
+    end = time.time() + 60
     while True:
+        assert time.time() < end, "the start-up question did not come; plain output:\n%s" % plain(s.raw)
         s.read_for(0.05)
         p = plain(s.raw)
         if p.find(QUESTION, s.pos) >= 0:
@@ -195,6 +197,22 @@ def test_todays_statistics(tmp_path, style):
     assert quit_menu(s) == 0
     log = sysop_log(b)
     assert log.count("   \x031VANE\x032: \x035viewed Today's Statistics") == 2
+
+
+def test_a_board_deep_in_the_file_system(tmp_path):
+    """Directories longer than a DOS path (80 characters) are used whole: the
+    figures come from the board's DATA and the log goes to its own
+    SYSOP.LOG, not to a file of a name cut short."""
+    root = os.path.join(str(tmp_path), "bbs-" + "d" * 60, "node-" + "n" * 60)
+    b = board(root, bulletins=False, news=False)
+    assert len(b.path("GFILES", "SYSOP.LOG")) > 130
+    gfiles_before = set(os.listdir(b.path("GFILES")))
+    s = to_menu(b)
+    screen = open_item(s, "s")
+    assert line_starting(screen, "Total Users") == "Total Users     : %d" % u16(status(b), 71)
+    assert quit_menu(s) == 0
+    assert set(os.listdir(b.path("GFILES"))) - gfiles_before <= {"SYSOP.LOG"}
+    assert sysop_log(b).count("   \x031VANE\x032: \x035viewed Today's Statistics") == 1
 
 
 def test_todays_statistics_without_registration_or_windows(tmp_path):
