@@ -46,9 +46,9 @@ int read_chain_file(const char* path) {
     s.ansi = static_cast<std::int16_t>(integer(14));
     s.remote = static_cast<std::int16_t>(integer(15));
     s.seconds_left = parse_real(line(16));
-    copy_text(s.gfiles_directory, line(17), kChainPathChars);
-    copy_text(s.data_directory, line(18), kChainPathChars);
-    copy_text(s.sysop_log_path, dos_join(s.gfiles_directory, line(19)).c_str(), kChainPathChars);
+    copy_text(s.gfiles_directory, line(17), kHostPathChars);
+    copy_text(s.data_directory, line(18), kHostPathChars);
+    copy_text(s.sysop_log_path, dos_join(s.gfiles_directory, line(19)).c_str(), kHostPathChars);
     copy_text(s.connect_rate, line(20), 80);
     s.com_port = static_cast<std::int16_t>(integer(21));
     copy_text(s.bbs_name, line(22), 80);

@@ -1,16 +1,11 @@
 // The caller's session: the host's chain file and the run-time state.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-namespace vane {
+#include "door/host_lines.h"
 
-// The directories and the sysop log's path from the chain file are kept
-// whole, however long: a path cut short names another file. All the bytes
-// that are read of a chain file (1,024) fit, with the separator that may be
-// put between a directory and a name.
-constexpr std::size_t kChainPathChars = 1025;
+namespace vane {
 
 struct DoorSession {
     // From the chain file.
@@ -30,9 +25,10 @@ struct DoorSession {
     std::int16_t ansi = 0;
     std::int16_t remote = 0;
     double seconds_left = 0;
-    char gfiles_directory[kChainPathChars + 1] = {};
-    char data_directory[kChainPathChars + 1] = {};
-    char sysop_log_path[kChainPathChars + 1] = {};
+    // Kept whole (kHostPathChars), however long.
+    char gfiles_directory[kHostPathChars + 1] = {};
+    char data_directory[kHostPathChars + 1] = {};
+    char sysop_log_path[kHostPathChars + 1] = {};
     char connect_rate[81] = {};
     std::int16_t com_port = 0;
     char bbs_name[81] = {};

@@ -30,7 +30,7 @@ std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::s
 }
 
 bool read_host_lines(const char* path, std::size_t required, std::vector<std::string>& lines) {
-    char bytes[1024];
+    char bytes[kHostFileBytes];
     long n = read_file_prefix(path, bytes, sizeof bytes);
     if (n < 0) return false;
     lines = cut_host_lines(bytes, static_cast<std::size_t>(n), required);

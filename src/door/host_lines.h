@@ -16,8 +16,17 @@ namespace vane {
 // like the DOS one.
 std::vector<std::string> cut_host_lines(const char* bytes, std::size_t n, std::size_t required);
 
-// Reads the first 1,024 bytes of the file (no line-end translation) and
-// cuts them as above. Returns false when the file cannot be opened.
+// The bytes of such a file that are read.
+constexpr std::size_t kHostFileBytes = 1024;
+
+// A path taken from such a file is kept whole, however long: a path cut
+// short names another file. All the bytes read fit, with a separator that
+// may be put between a directory and a name.
+constexpr std::size_t kHostPathChars = kHostFileBytes + 1;
+
+// Reads the first kHostFileBytes bytes of the file (no line-end
+// translation) and cuts them as above. Returns false when the file cannot
+// be opened.
 bool read_host_lines(const char* path, std::size_t required, std::vector<std::string>& lines);
 
 // Line `number` (from 1) as a C string, so a NUL byte ends it as the DOS

@@ -12,13 +12,15 @@
 //                                       13 leave out repeated colours
 // A switch is on when its number, kept modulo 256, is not 0: 256 is off,
 // -1 is on, text without digits is off. A missing line leaves its switch
-// off; a longer path is cut to 80 characters. Line 13 is on only when its
+// off; the path is kept whole, however long. Line 13 is on only when its
 // number is 1: a colour sequence the same as the one the caller's screen
 // is in is then not sent again (fewer bytes for a slow line; the screen
 // looks the same). Anything else, or no line 13, sends every sequence.
 #pragma once
 
 #include <cstdint>
+
+#include "door/host_lines.h"
 
 namespace vane {
 
@@ -32,7 +34,7 @@ struct ProgramOptions {
     std::uint8_t menu_yours = 0;
     std::uint8_t include_user_one = 0;
     std::uint8_t include_sl255 = 0;
-    char news_file[81] = {};
+    char news_file[kHostPathChars + 1] = {};
     bool leave_out_repeated_colours = false;
 
     bool operator==(const ProgramOptions&) const = default;

@@ -68,7 +68,6 @@ def test_sample_options_read_by_position():
     # Line 12 is the news file's path and nothing else.
     news = text[11]
     assert news == "NEWS.TXT"
-    assert len(news) <= 80
     # Every comment line sits where VANE never reads a value.
     for n, line in enumerate(text, start=1):
         if line.startswith(";"):

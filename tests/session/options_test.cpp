@@ -83,9 +83,9 @@ TEST(Options, ShortLongAndOddFiles) {
     } cases[] = {
         {"fewer than 12 lines: the missing switches stay off", options_file({"1", "1", "1"}, ""),
          {1, 1, 1, 0, 0, 0, 0, 0, 0}, ""},
-        {"a news path longer than 80 characters is cut to 80",
+        {"a news path longer than 80 characters is kept whole",
          options_file({"0", "0", "0", "0", "0", "0", "0", "0", "0"}, long_path), {0, 0, 0, 0, 0, 0, 0, 0, 0},
-         long_path.substr(0, 80)},
+         long_path},
         {"a last line without CR LF is not a line",
          options_file({"1", "1", "1", "1", "1", "1", "1", "1", "1"}, "") + "NEWS.TXT", {1, 1, 1, 1, 1, 1, 1, 1, 1},
          ""},
