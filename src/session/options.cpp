@@ -37,7 +37,7 @@ int read_options(const char* path) {
     o.menu_yours = switch_line(9);
     o.include_user_one = switch_line(10);
     o.include_sl255 = switch_line(11);
-    copy_text(o.news_file, line(kOptionLines), kHostPathChars);
+    copy_text(o.news_file, line(kOptionLines), sizeof o.news_file - 1);
     o.leave_out_repeated_colours = parse_integer(line(kRepeatedColoursLine)) == 1;
     return 0;
 }

@@ -35,6 +35,15 @@ struct FullPipe {
     }
 };
 
+// Called in a thread beside the writing one: the write's wake-up signal is
+// for the writing thread.
+void leave_the_wakeup_to_the_writer() {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+}
+
 class StreamOutputTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_termination_request(); }
@@ -64,11 +73,7 @@ TEST_F(StreamOutputTest, ProgressPartWayStartsTheStallTimeAgain) {
     FullPipe pipe;
     std::chrono::steady_clock::time_point taken;
     std::thread reader([&] {
-        // The write's wake-up signal is for the writing thread.
-        sigset_t alarm;
-        sigemptyset(&alarm);
-        sigaddset(&alarm, SIGALRM);
-        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        leave_the_wakeup_to_the_writer();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         char buf[4096];
         taken = std::chrono::steady_clock::now();
@@ -90,11 +95,7 @@ TEST_F(StreamOutputTest, ATerminationSignalEndsABlockedWriteThatMadeProgress) {
     // Part of the write goes through (the pipe's room), then it blocks; the
     // termination request comes while it is held.
     std::thread signaller([] {
-        // The write's wake-up signal is for the writing thread.
-        sigset_t alarm;
-        sigemptyset(&alarm);
-        sigaddset(&alarm, SIGALRM);
-        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        leave_the_wakeup_to_the_writer();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::raise(SIGTERM);
     });
