@@ -91,13 +91,17 @@ constexpr RunBytes kRunBytes;
 // less than W / 2 back; otherwise to that column itself. The cut is never
 // 0, so every row makes progress, however narrow the screen.
 // `ordinary` is set to how many bytes at the start of the text are found to
-// be 0x20 or above on the way (perhaps more than the row holds).
+// be 0x20 or above on the way (perhaps more than the row holds); when it
+// is not kNotCounted on the way in, it is that count already, and the
+// text's start is not looked at again for it.
+constexpr std::size_t kNotCounted = SIZE_MAX;
 std::size_t row_end(const char* text, std::size_t length, int width, std::size_t& ordinary) {
     const std::ptrdiff_t max_col = width - 1;
+    const bool counted = ordinary != kNotCounted;
     // No byte takes more than one column: a text no longer than the row
     // fits whatever it holds.
     if (static_cast<std::ptrdiff_t>(length) <= max_col) {
-        ordinary = ordinary_prefix(text, length);
+        if (!counted) ordinary = ordinary_prefix(text, length);
         return length;
     }
     std::ptrdiff_t count = 0;
@@ -106,7 +110,7 @@ std::size_t row_end(const char* text, std::size_t length, int width, std::size_t
         // The ordinary bytes before the next control byte take a column
         // each; the first of them with no column left is where the row is
         // too wide.
-        const std::size_t n = ordinary_prefix(text + i, length - i);
+        const std::size_t n = i == 0 && counted ? ordinary : ordinary_prefix(text + i, length - i);
         if (i == 0) ordinary = n;
         const std::ptrdiff_t room = max_col - count;
         if (n > 0 && static_cast<std::ptrdiff_t>(n) > room) {
@@ -215,12 +219,12 @@ void print_coded(const char* text, std::size_t length, int& abort_flag, std::siz
 // Prints the rows of one prepared line. In a paged display the abort flag
 // only cuts a row short (print_coded_text clears it for every row), and a
 // row is followed by a line end only when text remains. `length` is
-// strlen(text).
-void print_rows(char* text, std::size_t length, int& abort_flag, bool paged) {
+// strlen(text); `ordinary`, when not kNotCounted, the number of bytes at
+// its start that are 0x20 or above.
+void print_rows(char* text, std::size_t length, int& abort_flag, bool paged, std::size_t ordinary = kNotCounted) {
     char* rest = text;
     std::size_t left = length;  // the bytes from rest on
     while (*rest != '\0' && !session_over() && (paged || abort_flag == 0)) {
-        std::size_t ordinary = 0;
         std::size_t cut = row_end(rest, left, door_session.screen_width, ordinary);
         char saved = rest[cut];
         rest[cut] = '\0';
@@ -230,6 +234,7 @@ void print_rows(char* text, std::size_t length, int& abort_flag, bool paged) {
         rest[cut] = saved;
         rest += cut;
         left -= cut;
+        ordinary = kNotCounted;
         if (*rest != '\0' || (!paged && abort_flag != 0)) new_line();
     }
 }
@@ -246,24 +251,47 @@ bool opened_or_reported(const ReadFile& f, const char* path) {
     return f.is_open();
 }
 
-// print_wrapped_line of the `length` bytes of `line`.
-void print_wrapped(char* line, std::size_t length, int& abort_flag) {
+// print_wrapped_line of the `length` bytes of `line`, which hold no 0x01,
+// `ordinary` of them at its start 0x20 or above (or kNotCounted).
+void print_wrapped_as_is(char* line, std::size_t length, int& abort_flag, std::size_t ordinary) {
     abort_flag = 0;
-    length = remove_ctrl_a(line, length);
     if (key_waiting()) check_abort(abort_flag);
     if (line[0] == '\0') {
         new_line();
         return;
     }
-    print_rows(line, length, abort_flag, false);
+    print_rows(line, length, abort_flag, false, ordinary);
 }
 
-// A line as read from a text file, centred when it asks for it and with its
-// line end made sure of; returns its length.
+// print_wrapped_line of the `length` bytes of `line`.
+void print_wrapped(char* line, std::size_t length, int& abort_flag) {
+    length = remove_ctrl_a(line, length);
+    print_wrapped_as_is(line, length, abort_flag, kNotCounted);
+}
+
+// A line as read from a text file (`n` bytes) made ready to show: centred
+// when it asks for it, with its line end made sure of and its 0x01 bytes
+// removed. Returns its length, and sets `ordinary` to the number of bytes
+// at its start that are 0x20 or above, or to kNotCounted. A line of
+// ordinary bytes (the LF at its end aside), as most are, takes one look:
+// it holds no CR, no 0x01 and no centring mark.
 // REQUIRES: the buffer has room for the spaces and the line end.
-std::size_t prepare_file_line(char* line) {
-    if (line[0] == 0x02) center_text(line);
-    return end_file_line(line, std::strlen(line));
+std::size_t ready_file_line(char* line, std::size_t n, std::size_t& ordinary) {
+    const std::size_t plain = ordinary_prefix(line, n);
+    if (plain == n || (plain + 1 == n && line[plain] == '\n')) {
+        const bool has_lf = plain < n;
+        line[n++] = '\r';
+        if (!has_lf) line[n++] = '\n';
+        line[n] = '\0';
+        ordinary = plain;
+        return n;
+    }
+    if (line[0] == 0x02) {
+        center_text(line);
+        n = std::strlen(line);
+    }
+    ordinary = kNotCounted;
+    return remove_ctrl_a(line, end_file_line(line, n));
 }
 
 }  // namespace
@@ -286,11 +314,13 @@ void type_text_file(const char* path) {
     if (!opened_or_reported(f, path)) return;
     int abort_flag = 0;
     char line[kFileLineSize];
-    while (abort_flag == 0 && !session_over() && f.read_line(line, kTextReadLimit)) {
+    std::size_t length = 0;
+    while (abort_flag == 0 && !session_over() && f.read_line(line, kTextReadLimit, length)) {
         // As print_text_line, on the line itself: it is this reader's own,
         // with room for the line end and never longer than that copy.
-        std::size_t length = prepare_file_line(line);
-        print_wrapped(line, length, abort_flag);
+        std::size_t ordinary = 0;
+        length = ready_file_line(line, length, ordinary);
+        print_wrapped_as_is(line, length, abort_flag, ordinary);
     }
     new_line();
 }
@@ -303,9 +333,11 @@ void show_text_file(const char* path) {
     bool continuous = false;
     int abort_flag = 0;
     char line[kFileLineSize];
-    while (!session_over() && f.read_line(line, kTextReadLimit)) {
-        std::size_t length = remove_ctrl_a(line, prepare_file_line(line));
-        print_rows(line, length, abort_flag, true);
+    std::size_t length = 0;
+    while (!session_over() && f.read_line(line, kTextReadLimit, length)) {
+        std::size_t ordinary = 0;
+        length = ready_file_line(line, length, ordinary);
+        print_rows(line, length, abort_flag, true, ordinary);
         if (continuous) continue;
         // One count per file line, however many rows it took.
         if (++page_count == door_session.screen_lines && !session_over()) {

@@ -64,6 +64,8 @@ public:
     // the end of the file when nothing was read.
     // REQUIRES: buf holds limit + 1 bytes.
     bool read_line(char* buf, int limit);
+    // The same, setting `length` to how many characters were stored.
+    bool read_line(char* buf, int limit, std::size_t& length);
 
     // The file's last-modification time as DOS date and time words, in
     // local time with the seconds in steps of two. Returns false when the

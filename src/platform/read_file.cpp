@@ -39,6 +39,11 @@ bool ReadFile::seek(long offset) {
 }
 
 bool ReadFile::read_line(char* buf, int limit) {
+    std::size_t length = 0;
+    return read_line(buf, limit, length);
+}
+
+bool ReadFile::read_line(char* buf, int limit, std::size_t& length) {
     if (file_ != nullptr && block_ == nullptr) {
         // A file shorter than a block when it was opened is read in a
         // block of its own length (should it have grown, the rest comes in
@@ -83,6 +88,7 @@ bool ReadFile::read_line(char* buf, int limit) {
         if (c == '\n') break;
     }
     buf[n] = '\0';
+    length = n;
     return any;
 }
 

@@ -180,6 +180,48 @@ TEST_F(TextDisplayTest, FileDisplaysCentreAndEndWithOneLineEnd) {
     EXPECT_EQ(fake.console.take_output(), expected);
 }
 
+TEST_F(TextDisplayTest, FileLinesShowAsTheirTextDoes) {
+    // Each line of a file, shown from the file, sends what print_text_line
+    // sends for the line as a text-mode read gives it: whatever special
+    // bytes it holds, wherever they stand, and however many rows it takes.
+    const std::string wide(100, 'w');
+    const std::string lines[] = {
+        "plain",
+        "",
+        "ctrl-a last\x01",
+        "ctrl-a\x01 inside",
+        "\x01",
+        "a CR\rin the middle",
+        "code last\x03",
+        "code and digit last\x03" "2",
+        "\x03" "1coloured",
+        wide,
+        wide + "\x01",
+        wide + "\x03" "3",
+        "tab\tand backspace\b",
+    };
+    door_session.ansi = 1;
+    std::string file;
+    std::string expected;
+    for (const std::string& line : lines) {
+        file += line + "\r\n";
+        expected += printed(line + "\n");
+    }
+    file += "no line end";
+    // The display's own line end follows the file's lines.
+    expected += printed("no line end") + "\r" + kA7 + "\n";
+    dir.write("kinds.txt", file);
+    door_session.screen_lines = 100;
+    for (bool paged : {false, true}) {
+        SCOPED_TRACE(paged ? "show_text_file" : "type_text_file");
+        if (paged)
+            show_text_file("kinds.txt");
+        else
+            type_text_file("kinds.txt");
+        EXPECT_EQ(fake.console.take_output(), expected);
+    }
+}
+
 TEST_F(TextDisplayTest, LongFileLinesArriveInPiecesOf254) {
     dir.write("long.txt", std::string(300, 'q') + "\r\n");
     door_session.screen_width = 400;
