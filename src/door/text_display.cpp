@@ -38,10 +38,11 @@ void end_with_cr_lf(char* text) {
 }
 
 // end_with_cr_lf of a line as ReadFile::read_line gives it, `n` bytes
-// long: an LF there can only be its last byte. Returns the new length.
-std::size_t end_file_line(char* line, std::size_t n) {
+// long, `has_cr` when a CR is among them: an LF there can only be its last
+// byte. Returns the new length.
+std::size_t end_file_line(char* line, std::size_t n, bool has_cr) {
     const bool has_lf = n > 0 && line[n - 1] == '\n';
-    if (std::memchr(line, '\r', n) == nullptr) line[n++] = '\r';
+    if (!has_cr) line[n++] = '\r';
     if (!has_lf) line[n++] = '\n';
     line[n] = '\0';
     return n;
@@ -279,19 +280,15 @@ void print_wrapped(char* line, std::size_t length, int& abort_flag) {
 std::size_t ready_file_line(char* line, std::size_t n, std::size_t& ordinary) {
     const std::size_t plain = ordinary_prefix(line, n);
     if (plain == n || (plain + 1 == n && line[plain] == '\n')) {
-        const bool has_lf = plain < n;
-        line[n++] = '\r';
-        if (!has_lf) line[n++] = '\n';
-        line[n] = '\0';
         ordinary = plain;
-        return n;
+        return end_file_line(line, n, false);
     }
     if (line[0] == 0x02) {
         center_text(line);
         n = std::strlen(line);
     }
     ordinary = kNotCounted;
-    return remove_ctrl_a(line, end_file_line(line, n));
+    return remove_ctrl_a(line, end_file_line(line, n, std::memchr(line, '\r', n) != nullptr));
 }
 
 }  // namespace
