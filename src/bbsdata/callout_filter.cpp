@@ -428,24 +428,39 @@ struct SixthPlace {
 };
 constexpr SixthPlace kSixthPlace;
 
+// Whether the sixth byte after an '@' may be a digit, by the low six bits
+// of its byte: 0x80 where it may, 0 elsewhere. A byte that only shares its
+// low bits with a digit keeps the '@' open too, which costs a closer look
+// and nothing else.
+struct SixthDigit {
+    std::uint8_t marks[64] = {};
+    constexpr SixthDigit() {
+        for (unsigned byte = ('0' & 63); byte <= ('9' & 63); ++byte) marks[byte] = 0x80;
+    }
+};
+constexpr SixthDigit kSixthDigit;
+
 // With 64-byte vectors each place's buckets are looked up by the low six
 // bits of its byte (so fewer other bytes stand for a digit), 64 places at
 // once; otherwise as pass_avx2, with the sixth digit looked up as a sixth
-// place. The first three places and whether the sixth byte is a digit
+// place. The first three places and whether the sixth byte may be a digit
 // settle most blocks (a bucket of wanted numbers needs all five places,
-// bucket 7 a sixth digit): only the others load and look up the rest.
+// bucket 7 a sixth digit): only the others load and look up the rest. The
+// tests that settle a block are made on the bytes and end in one mask, with
+// the '@' bytes and the quotes two more: a test that ends in a mask costs
+// more than a lookup, and on a busy processor most.
 VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length, std::size_t pos,
                                     CalloutScan& scan) {
     __m512i places[5];
     for (std::size_t place = 0; place < 5; ++place) places[place] = _mm512_loadu_si512(scan.filter_bytes[place]);
     const __m512i sixth = _mm512_loadu_si512(kSixthPlace.buckets);
+    const __m512i sixth_digit = _mm512_loadu_si512(kSixthDigit.marks);
+    // The first place's buckets of wanted numbers alone, without bucket 7.
+    const __m512i wanted_first = _mm512_and_si512(places[0], _mm512_set1_epi8(kFiveDigits - 1));
     const __m512i at_sign = held(_mm512_set1_epi8('@'));
     const __m512i quote = held(_mm512_set1_epi8('"'));
     const __m512i one = held(_mm512_set1_epi8('1'));
     const __m512i eight = held(_mm512_set1_epi8(8));
-    const __m512i zero = held(_mm512_set1_epi8('0'));
-    const __m512i nine = held(_mm512_set1_epi8(9));
-    const __m512i wanted_buckets = held(_mm512_set1_epi8(kFiveDigits - 1));
     std::size_t passed = 0;
     std::size_t stopped = 0;
     for (; filter_can_pass(length, pos); pos += 64) {
@@ -453,19 +468,25 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
         const std::uint64_t ats = _mm512_cmpeq_epi8_mask(v, at_sign);
         const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(v, quote);
         // Held, so that GCC does not load these bytes a second time for the
-        // test of the first digit: the pass is bound by its loads.
+        // test of the first digit.
         const __m512i first = held(_mm512_loadu_si512(text + pos + 1));
-        __m512i buckets = _mm512_ternarylogic_epi32(lookup64(first, places[0]), place64(places, 1, text, pos + 2),
-                                                    place64(places, 2, text, pos + 3), 0x80);  // a AND b AND c
+        const __m512i second = place64(places, 1, text, pos + 2);
+        const __m512i third = place64(places, 2, text, pos + 3);
         const __m512i sixth_bytes = _mm512_loadu_si512(text + pos + 6);
-        const std::uint64_t first_plain = _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, one), eight);
-        const std::uint64_t may_be_open =
-            ats & (_mm512_test_epi8_mask(buckets, wanted_buckets) |
-                   _mm512_cmple_epu8_mask(_mm512_sub_epi8(sixth_bytes, zero), nine) | ~first_plain);
+        // Nonzero where the first byte is not a digit 1 to 9 (its distance
+        // from '1' more than 8).
+        const __m512i not_plain = _mm512_subs_epu8(_mm512_sub_epi8(first, one), eight);
+        const __m512i wanted =
+            _mm512_ternarylogic_epi32(lookup64(first, wanted_first), second, third, 0x80);  // a AND b AND c
+        const __m512i open_bytes = _mm512_ternarylogic_epi32(wanted, lookup64(sixth_bytes, sixth_digit), not_plain,
+                                                             0xFE);  // a OR b OR c
+        const std::uint64_t may_be_open = ats & _mm512_test_epi8_mask(open_bytes, open_bytes);
         if ((may_be_open | quotes) == 0) {
             passed += static_cast<std::size_t>(std::popcount(ats));
             continue;
         }
+        const std::uint64_t first_plain = _mm512_cmple_epu8_mask(_mm512_sub_epi8(first, one), eight);
+        __m512i buckets = _mm512_ternarylogic_epi32(lookup64(first, places[0]), second, third, 0x80);
         buckets = _mm512_ternarylogic_epi32(buckets, place64(places, 3, text, pos + 4),
                                             place64(places, 4, text, pos + 5), 0x80);
         // A bucket of wanted numbers met, or five digits and a sixth.
