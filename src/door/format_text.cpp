@@ -1,11 +1,52 @@
 #include "door/format_text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace vane {
 
 namespace {
+
+// Most pieces of a screen's line are a few bytes long (a colour sequence,
+// a number, the spaces before one): these are copied and filled without a
+// call into the C library, in two stores that may overlap.
+void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t first, last;
+        std::memcpy(&first, from, 8);
+        std::memcpy(&last, from + n - 8, 8);
+        std::memcpy(to, &first, 8);
+        std::memcpy(to + n - 8, &last, 8);
+    } else if (n >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, from, 4);
+        std::memcpy(&last, from + n - 4, 4);
+        std::memcpy(to, &first, 4);
+        std::memcpy(to + n - 4, &last, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
+void fill_bytes(char* to, char c, std::size_t n) {
+    if (n > 16) {
+        std::memset(to, c, n);
+        return;
+    }
+    const std::uint64_t bytes = 0x0101010101010101u * static_cast<unsigned char>(c);
+    if (n >= 8) {
+        std::memcpy(to, &bytes, 8);
+        std::memcpy(to + n - 8, &bytes, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, &bytes, 4);
+        std::memcpy(to + n - 4, &bytes, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = c;
+    }
+}
 
 // The text being made: bytes beyond the buffer are counted, not kept.
 struct Out {
@@ -15,13 +56,13 @@ struct Out {
 
     void put(const char* p, std::size_t n) {
         const std::size_t k = n < room ? n : room;
-        if (k > 0) std::memcpy(buf + length, p, k);
+        copy_bytes(buf + length, p, k);
         room -= k;
         length += n;
     }
     void fill(char c, std::size_t n) {
         const std::size_t k = n < room ? n : room;
-        if (k > 0) std::memset(buf + length, c, k);
+        fill_bytes(buf + length, c, k);
         room -= k;
         length += n;
     }

@@ -241,13 +241,16 @@ char* color_code(std::uint8_t attr, char* buf, bool user_colours_active) {
     return buf;
 }
 
-void door_put(const char* text) {
+namespace {
+
+// door_put of the `n` bytes of `text`.
+void put_text(const char* text, std::size_t n) {
     if (door_session.session_ended) return;
     Console* console = platform.console;
     char* line = door_session.current_line;
     std::size_t len = std::strlen(line);
     const char* p = text;
-    const char* const end = text + std::strlen(text);
+    const char* const end = text + n;
     while (p < end) {
         // The bytes up to the next CR go to the console in one piece (the
         // console collects them until the next wait) and into the line
@@ -267,6 +270,10 @@ void door_put(const char* text) {
         p = q + 1;
     }
 }
+
+}  // namespace
+
+void door_put(const char* text) { put_text(text, std::strlen(text)); }
 
 void door_put_char(char c, std::size_t& line_length) {
     if (door_session.session_ended) return;
@@ -351,14 +358,18 @@ void door_println(const char* format, ...) {
     va_start(ap, format);
     format_into(buf, format, ap);
     va_end(ap);
-    char colour[16];
-    color_code(7, colour);
+    // The text (cut where it would leave no room), attribute 7's colour
+    // and CR LF, put together where the text ends.
+    const ColourSequences::Sequence& colour = colour_sequence(7, false);
     std::size_t len = std::strlen(buf);
-    std::size_t room = sizeof buf - 1 - std::strlen(colour) - 2;
-    if (len > room) buf[room] = '\0';
-    std::strcat(buf, colour);
-    std::strcat(buf, "\r\n");
-    door_put(buf);
+    const std::size_t room = sizeof buf - 1 - colour.length - 2;
+    if (len > room) len = room;
+    std::memcpy(buf + len, colour.text, colour.length);
+    len += colour.length;
+    buf[len++] = '\r';
+    buf[len++] = '\n';
+    buf[len] = '\0';
+    put_text(buf, len);
 }
 
 // As door_put("\r\n"): the CR, an empty line record, the colour of slot

@@ -20,10 +20,12 @@ namespace {
 // CALLOUT.NET and writing them; beyond this many CONTACT.NET is read again.
 constexpr std::size_t kMaxRowsKept = 4096;
 
-void show_pending_row(const NetworkEntry& net, const ContactRecord& contact, bool several, bool& wrote) {
+// A row of the table; `now` is the local time the table is made at.
+void show_pending_row(const NetworkEntry& net, const ContactRecord& contact, const LocalTime& now, bool several,
+                      bool& wrote) {
     std::size_t index = 0;
     if (!find_callout(net, static_cast<std::uint16_t>(contact.contact_node()), &index)) return;
-    const char mark = callable_now(index) ? '*' : ' ';
+    const char mark = callable_at(net.callout[index], now.weekday, now.hour, now.minute) ? '*' : ' ';
     char connect[48];
     char transfer[48];
     char attempt[48];
@@ -61,11 +63,13 @@ Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
         return e;
     if (nodes.empty()) return kGoOn;
     if (Ending e = load_callout_list(nodes)) return e;
+    // Every row is marked by the one time, read once.
+    const LocalTime now = local_now();
     if (!all_rows_kept) {
         return for_each_pending_contact(
-            net, [&](const ContactRecord& contact) { show_pending_row(net, contact, several, wrote); });
+            net, [&](const ContactRecord& contact) { show_pending_row(net, contact, now, several, wrote); });
     }
-    for (const ContactRecord& contact : rows) show_pending_row(net, contact, several, wrote);
+    for (const ContactRecord& contact : rows) show_pending_row(net, contact, now, several, wrote);
     return kGoOn;
 }
 
