@@ -8,9 +8,6 @@ namespace vane {
 
 namespace {
 
-// Most pieces of a screen's line are a few bytes long (a colour sequence,
-// a number, the spaces before one): these are copied and filled without a
-// call into the C library, in two stores that may overlap.
 // The `n` bytes (one to two words of them) as their first word and their
 // last, which may overlap.
 template <typename Word>
@@ -22,6 +19,9 @@ void copy_ends(char* to, const char* from, std::size_t n) {
     std::memcpy(to + n - sizeof last, &last, sizeof last);
 }
 
+// Most pieces of a screen's line are a few bytes long (a colour sequence,
+// a number, the spaces before one): these are copied and filled without a
+// call into the C library, in two stores that may overlap.
 void copy_bytes(char* to, const char* from, std::size_t n) {
     if (n > 16) {
         std::memcpy(to, from, n);
@@ -59,13 +59,13 @@ struct Out {
 
     void put(const char* p, std::size_t n) {
         const std::size_t k = n < room ? n : room;
-        copy_bytes(buf + length, p, k);
+        if (k > 0) copy_bytes(buf + length, p, k);
         room -= k;
         length += n;
     }
     void fill(char c, std::size_t n) {
         const std::size_t k = n < room ? n : room;
-        fill_bytes(buf + length, c, k);
+        if (k > 0) fill_bytes(buf + length, c, k);
         room -= k;
         length += n;
     }
