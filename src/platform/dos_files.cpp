@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -28,10 +30,10 @@ bool exists(const std::string& path) {
 // The names in the directory looked through last, kept while it is the
 // same directory, unchanged: its device, inode, modification and change
 // times are those it had when its names were read, and both times were
-// then at least kSettledSeconds old. (A directory's times change with each
-// name made, removed or renamed in it, but only in steps of the file
-// system's clock: a change in the same step as the last one could leave
-// them as they were, and one after a reading that came so long after the
+// then at least a step of the file system's clock old. (A directory's times
+// change with each name made, removed or renamed in it, but only in steps
+// of that clock: a change in the same step as the last one could leave them
+// as they were, and one after a reading that came a whole step after the
 // last change cannot.) Every file of a board whose names are in lower case
 // is looked for here, and a look at the directory's times costs a fifth of
 // reading its names.
@@ -43,6 +45,7 @@ struct DirectoryNames {
     struct timespec changed {};
     std::string names;  // each name followed by a NUL
     bool kept = false;
+    std::size_t reads = 0;  // of any directory's names
 };
 
 // Made at the first look for a name of another case, not at start.
@@ -51,7 +54,12 @@ DirectoryNames& directory_names() {
     return names;
 }
 
-constexpr time_t kSettledSeconds = 3;
+// The step of a file system's clock: 3 seconds for any (FAT's is 2, and a
+// network file system's server keeps a clock of its own); a file system of
+// this machine that keeps times to the nanosecond stamps them with the
+// system's clock, which moves in ticks of at most 10 ms, so 20 ms for those.
+constexpr std::int64_t kAnyStepMs = 3000;
+constexpr std::int64_t kLocalStepMs = 20;
 // A directory of more names than fit here is read each time it is looked
 // through.
 constexpr std::size_t kMostNameBytes = 16384;
@@ -60,12 +68,35 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether both of the directory's times are kSettledSeconds old by the
-// program's clock.
-bool settled(const struct stat& st) {
+std::int64_t in_ms(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + static_cast<std::int64_t>(t.tv_nsec) / 1000000;
+}
+
+// Whether the file system of the open directory `fd` is one of this
+// machine's that stamps times to the nanosecond by the system's clock.
+bool local_fine_times(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // XFS
+        case 0x9123683E:  // Btrfs
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // F2FS
+            return true;
+        default: return false;
+    }
+}
+
+// Whether both of the directory's times are a step of its file system's
+// clock old by the program's clock (the file system asked only when the
+// times are younger than any step).
+bool settled(const struct stat& st, int fd) {
     if (platform.clock == nullptr) return false;
-    const std::int64_t before = platform.clock->now() - kSettledSeconds;
-    return st.st_mtim.tv_sec < before && st.st_ctim.tv_sec < before;
+    const std::int64_t now = platform.clock->now_ms();
+    const std::int64_t newest = std::max(in_ms(st.st_mtim), in_ms(st.st_ctim));
+    if (newest < now - kAnyStepMs) return true;
+    return newest < now - kLocalStepMs && local_fine_times(fd);
 }
 
 // The kept name matching `component` without regard to case, or nullptr.
@@ -97,9 +128,10 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     }
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+    ++kept.reads;
     // Names are kept only of a directory whose times say it has settled
     // and whose names all fit.
-    bool keep = known && settled(st);
+    bool keep = known && settled(st, fd);
     std::string names;
     alignas(8) char entries[8192];
     constexpr std::size_t kLengthAt = offsetof(struct dirent64, d_reclen);
@@ -204,6 +236,8 @@ std::string resolve_missing(const std::string& path) {
 }  // namespace
 
 void forget_directory_names() { directory_names() = DirectoryNames{}; }
+
+std::size_t directory_name_reads() { return directory_names().reads; }
 
 std::string dos_resolve(const char* name) {
     std::string path = with_forward_slashes(name);

@@ -24,6 +24,10 @@ std::string dos_resolve(const char* name);
 // unchanged), as at the start of a run.
 void forget_directory_names();
 
+// How many times a directory's names have been read since they were last
+// forgotten (a directory whose names are kept is not read again).
+std::size_t directory_name_reads();
+
 // `dir` followed by `name` with exactly one separator between them. An
 // empty `dir` gives `name` alone.
 std::string dos_join(const char* dir, const char* name);

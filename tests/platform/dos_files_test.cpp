@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <cstdio>
@@ -102,6 +104,42 @@ TEST(DosFiles, NamesOfASettledDirectoryAreSeenAfterEachChange) {
     char line[8];
     ASSERT_TRUE(there.read_line(line, 7));
     EXPECT_STREQ(line, "D");
+    forget_directory_names();
+}
+
+// A directory's names are kept once its times are a step of its file
+// system's clock old: 3 seconds on any file system, 20 ms on one of this
+// machine's that stamps times to the nanosecond. Younger, they are read at
+// each look; kept, a change to the directory is still seen.
+TEST(DosFiles, NamesAreKeptOnceTheDirectoryIsAStepOld) {
+    test::FakePlatform fake;
+    test::TempDir dir;
+    dir.write("net/dead.net", "d");
+    struct stat st {};
+    ASSERT_EQ(::stat("net", &st), 0);
+    const std::int64_t newest = std::max(
+        std::int64_t{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1000000,
+        std::int64_t{st.st_ctim.tv_sec} * 1000 + st.st_ctim.tv_nsec / 1000000);
+    struct statfs fs {};
+    ASSERT_EQ(::statfs("net", &fs), 0);
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    const bool fine = type == 0xEF53 || type == 0x58465342 || type == 0x9123683E || type == 0x01021994 ||
+                      type == 0xF2F52010;
+    const struct {
+        std::int64_t age_ms;
+        bool kept;
+    } cases[] = {{5, false}, {19, false}, {1000, fine}, {3001, true}, {3600 * 1000, true}};
+    for (const auto& c : cases) {
+        forget_directory_names();
+        fake.clock.set(0);
+        fake.clock.advance_ms(newest + c.age_ms);
+        EXPECT_EQ(dos_resolve("net/DEAD.NET"), "net/dead.net") << c.age_ms;
+        EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/CALLOUT.NET") << c.age_ms;
+        EXPECT_EQ(directory_name_reads(), c.kept ? 1u : 2u) << c.age_ms;
+    }
+    // Kept names give way to the directory's next change.
+    dir.write("net/Callout.Net", "c");
+    EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/Callout.Net");
     forget_directory_names();
 }
 
