@@ -58,6 +58,8 @@ DirectoryNames& directory_names() {
 // network file system's server keeps a clock of its own); a file system of
 // this machine that keeps times to the nanosecond stamps them with the
 // system's clock, which moves in ticks of at most 10 ms, so 20 ms for those.
+// The same file systems keep whole seconds only in some forms (ext2 and
+// ext3 with small inodes): times without nanoseconds take the 3 seconds.
 constexpr std::int64_t kAnyStepMs = 3000;
 constexpr std::int64_t kLocalStepMs = 20;
 // A directory of more names than fit here is read each time it is looked
@@ -96,7 +98,8 @@ bool settled(const struct stat& st, int fd) {
     const std::int64_t now = platform.clock->now_ms();
     const std::int64_t newest = std::max(in_ms(st.st_mtim), in_ms(st.st_ctim));
     if (newest < now - kAnyStepMs) return true;
-    return newest < now - kLocalStepMs && local_fine_times(fd);
+    const bool to_the_nanosecond = st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0;
+    return to_the_nanosecond && newest < now - kLocalStepMs && local_fine_times(fd);
 }
 
 // The kept name matching `component` without regard to case, or nullptr.

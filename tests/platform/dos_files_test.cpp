@@ -140,6 +140,21 @@ TEST(DosFiles, NamesAreKeptOnceTheDirectoryIsAStepOld) {
     // Kept names give way to the directory's next change.
     dir.write("net/Callout.Net", "c");
     EXPECT_EQ(dos_resolve("net/CALLOUT.NET"), "net/Callout.Net");
+
+    // Times in whole seconds (as a file system that keeps no more gives)
+    // take the step of any file system.
+    struct timespec whole[2];
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &whole[0]), 0);
+    whole[0].tv_nsec = 0;
+    whole[1] = whole[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, "net", whole, 0), 0);
+    ASSERT_EQ(::stat("net", &st), 0);
+    forget_directory_names();
+    fake.clock.set(0);
+    fake.clock.advance_ms(std::int64_t{st.st_ctim.tv_sec} * 1000 + st.st_ctim.tv_nsec / 1000000 + 1000);
+    EXPECT_EQ(dos_resolve("net/DEAD.NET"), "net/dead.net");
+    EXPECT_EQ(dos_resolve("net/DEAD.NET"), "net/dead.net");
+    EXPECT_EQ(directory_name_reads(), 2u);
     forget_directory_names();
 }
 
