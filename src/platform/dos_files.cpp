@@ -367,20 +367,76 @@ bool file_is_writable(const char* name) {
     return true;
 }
 
+namespace {
+
+// The file appended to last, kept open for the next append to the same
+// name (the sysop log takes an entry for each screen a caller sees, and
+// its opening and closing cost six times its write): used while the name,
+// looked for as an append looks for it, still leads to that very file. A
+// file held open keeps its inode, so no other file can come to have it.
+struct KeptAppend {
+    std::string name;   // as given, with '/' separators
+    std::string found;  // the file it was found as
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+KeptAppend& kept_append() {
+    static KeptAppend kept;
+    return kept;
+}
+
+// The kept file's descriptor, and its `st`, when `path` still leads to it:
+// the file there as written, or, while nothing is, the one of another case
+// it was found as. Otherwise -1, and the file is let go.
+int kept_append_fd(const std::string& path, struct stat& st) {
+    KeptAppend& kept = kept_append();
+    if (kept.fd < 0) return -1;
+    bool same = false;
+    if (kept.name == path) {
+        if (kept.found == path)
+            same = ::stat(path.c_str(), &st) == 0;
+        else
+            same = ::stat(path.c_str(), &st) != 0 && may_differ_in_case(errno) &&
+                   ::stat(kept.found.c_str(), &st) == 0;
+        same = same && S_ISREG(st.st_mode) && st.st_dev == kept.device && st.st_ino == kept.inode;
+    }
+    if (same) return kept.fd;
+    forget_kept_append();
+    return -1;
+}
+
+}  // namespace
+
+void forget_kept_append() {
+    KeptAppend& kept = kept_append();
+    if (kept.fd >= 0) ::close(kept.fd);
+    kept = KeptAppend{};
+}
+
 bool append_to_file(const char* name, const void* bytes, std::size_t n) {
     if (n == 0) return true;
-    // A file that is there as named is opened at once; otherwise the file
-    // of another case is found, or made.
-    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     const std::string path = with_forward_slashes(name);
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0 && !path.empty() && may_differ_in_case(errno))
-        fd = ::open(resolve_missing(path).c_str(), flags | O_CREAT, 0644);
-    if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
+    int fd = kept_append_fd(path, st);
+    std::string found = path;
+    if (fd < 0) {
+        // A file that is there as named is opened at once; otherwise the
+        // file of another case is found, or made.
+        const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        fd = ::open(path.c_str(), flags);
+        if (fd < 0 && !path.empty() && may_differ_in_case(errno)) {
+            found = resolve_missing(path);
+            fd = ::open(found.c_str(), flags | O_CREAT, 0644);
+        }
+        if (fd < 0) return false;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        forget_kept_append();
+        kept_append() = KeptAppend{path, found, fd, st.st_dev, st.st_ino};
     }
     // Reserve the blocks first: on a full disk nothing is written at all.
     // An entry that ends within the 4 KiB piece of the file it starts in
@@ -390,7 +446,7 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
     const bool one_page = static_cast<std::size_t>(st.st_size % 4096) + n <= 4096;
     if (!one_page && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(n)) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
-        ::close(fd);
+        forget_kept_append();
         return false;
     }
     ssize_t w;
@@ -406,7 +462,8 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
             (void)r;  // nothing more can be done about a piece that stays
         }
     }
-    ::close(fd);
+    // A file that did not take the bytes is opened afresh next time.
+    if (!whole) forget_kept_append();
     return whole;
 }
 

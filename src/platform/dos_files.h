@@ -136,6 +136,10 @@ std::string current_directory();
 // is left alone and never waited for.
 bool append_to_file(const char* name, const void* bytes, std::size_t n);
 
+// Closes the file append_to_file keeps open for the next append to the
+// same name, as at the start of a run.
+void forget_kept_append();
+
 // Writes `n` bytes as the whole new content of `name`: a temporary file in
 // the same directory, flushed to disk and renamed over the old one, so that
 // a reader never sees a half-written file and a crash leaves the old or the

@@ -90,6 +90,8 @@ std::string dos_resolve(const char* name) { return std::string(name); }
 // Windows itself finds a name of any case: no names are kept.
 void forget_directory_names() {}
 
+void forget_kept_append() {}
+
 // The separator is the one `dir` uses already: a host may write either.
 std::string dos_join(const char* dir, const char* name) {
     std::string out(dir);

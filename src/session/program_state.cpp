@@ -16,6 +16,7 @@ void reset_program_state() {
     reset_program_title();
     reset_program_options();
     forget_directory_names();
+    forget_kept_append();
 }
 
 }  // namespace vane

@@ -336,6 +336,44 @@ TEST(DosFiles, AppendAddsEachEntryWholeAtTheEnd) {
     EXPECT_FALSE(append_to_file("NODIR/X.LOG", "x", 1));
 }
 
+// The file appended to is kept open for the next append to the same name,
+// and only while the name still leads to it: a log renamed or removed
+// between two entries, or one of another case outdone by a file of the
+// very name, takes no more of them.
+TEST(DosFiles, AppendsFollowTheNameToItsFile) {
+    test::TempDir dir;
+    forget_kept_append();
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "a", 1));
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "b", 1));
+    ASSERT_EQ(::rename("SYSOP.LOG", "SYSOP.OLD"), 0);
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "c", 1));
+    EXPECT_EQ(dir.read("SYSOP.OLD"), "ab");
+    EXPECT_EQ(dir.read("SYSOP.LOG"), "c");
+    ASSERT_EQ(::unlink("SYSOP.LOG"), 0);
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "d", 1));
+    EXPECT_EQ(dir.read("SYSOP.LOG"), "d");
+    // Another file put in its place under the same name.
+    dir.write("SYSOP.NEW", "new ");
+    ASSERT_EQ(::rename("SYSOP.NEW", "SYSOP.LOG"), 0);
+    ASSERT_TRUE(append_to_file("SYSOP.LOG", "e", 1));
+    EXPECT_EQ(dir.read("SYSOP.LOG"), "new e");
+
+    dir.write("gfiles/sysop.log", "host ");
+    ASSERT_TRUE(append_to_file("GFILES/SYSOP.LOG", "f", 1));
+    ASSERT_TRUE(append_to_file("GFILES/SYSOP.LOG", "g", 1));
+    EXPECT_EQ(dir.read("gfiles/sysop.log"), "host fg");
+    dir.write("GFILES/SYSOP.LOG", "");
+    ASSERT_TRUE(append_to_file("GFILES/SYSOP.LOG", "h", 1));
+    EXPECT_EQ(dir.read("GFILES/SYSOP.LOG"), "h");
+    EXPECT_EQ(dir.read("gfiles/sysop.log"), "host fg");
+    // Another name lets the kept file go; the first name finds its own again.
+    ASSERT_TRUE(append_to_file("OTHER.LOG", "i", 1));
+    ASSERT_TRUE(append_to_file("GFILES/SYSOP.LOG", "j", 1));
+    EXPECT_EQ(dir.read("GFILES/SYSOP.LOG"), "hj");
+    EXPECT_EQ(dir.read("OTHER.LOG"), "i");
+    forget_kept_append();
+}
+
 TEST(DosFiles, OnlyRegularFilesOpen) {
     test::TempDir dir;
     dir.write("plain.dat", "x");
