@@ -1,4 +1,5 @@
-// A set of 16-bit node numbers, one bit per node (8 KiB whatever it holds).
+// A set of 16-bit node numbers, one bit per node (8 KiB whatever it holds,
+// and a bit for each of its 1,024 words that holds one).
 #pragma once
 
 #include <cstddef>
@@ -20,32 +21,36 @@ public:
         const std::uint64_t bit = std::uint64_t{1} << (node & 63);
         if ((w & bit) == 0) ++count_;
         w |= bit;
+        used_[node >> 12] |= std::uint64_t{1} << ((node >> 6) & 63);
     }
 
-    // Calls `visit` with each node of the set, from the lowest up. The
-    // empty words between are passed over in a loop of their own, and the
-    // visits end with the last node.
+    // Calls `visit` with each node of the set, from the lowest up: only the
+    // words that hold a node are looked at (a set of a few nodes among
+    // 65,536 is visited in a few steps, not 1,024).
     template <typename Visit>
     void for_each(Visit visit) const {
+        if (words_.empty()) return;
         const std::uint64_t* words = words_.data();
-        std::size_t left = count_;
-        for (std::size_t word = 0; left != 0; ++word) {
-            while (words[word] == 0) ++word;  // a node is still to come
-            for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1) {
-                visit(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
-                --left;
+        for (std::size_t group = 0; group < kGroups; ++group) {
+            for (std::uint64_t used = used_[group]; used != 0; used &= used - 1) {
+                const std::size_t word = group * 64 + static_cast<std::size_t>(__builtin_ctzll(used));
+                for (std::uint64_t bits = words[word]; bits != 0; bits &= bits - 1)
+                    visit(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
             }
         }
     }
 
     void clear() {
         words_.clear();
+        for (std::uint64_t& u : used_) u = 0;
         count_ = 0;
     }
 
 private:
     static constexpr std::size_t kWords = 65536 / 64;
+    static constexpr std::size_t kGroups = kWords / 64;
     std::vector<std::uint64_t> words_;  // empty while the set is
+    std::uint64_t used_[kGroups] = {};  // a bit for each word that holds a node
     std::size_t count_ = 0;
 };
 

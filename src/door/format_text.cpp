@@ -131,7 +131,14 @@ bool format_known(Out& out, const char* f, va_list ap) {
         while (*f != '\0' && *f != '%') ++f;
         out.put(plain, static_cast<std::size_t>(f - plain));
         if (*f == '\0') return true;
-        ++f;  // the '%'
+        ++f;              // the '%'
+        if (*f == 's') {  // the commonest conversion, without flags, width or precision
+            ++f;
+            const char* s = va_arg(ap, const char*);
+            if (s == nullptr) return false;
+            out.put(s, std::strlen(s));
+            continue;
+        }
         if (*f == '%') {
             out.put("%", 1);
             ++f;
