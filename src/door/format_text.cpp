@@ -131,8 +131,9 @@ bool format_known(Out& out, const char* f, va_list ap) {
         while (*f != '\0' && *f != '%') ++f;
         out.put(plain, static_cast<std::size_t>(f - plain));
         if (*f == '\0') return true;
-        ++f;              // the '%'
-        if (*f == 's') {  // the commonest conversion, without flags, width or precision
+        ++f;  // the '%'
+        // The commonest conversion, without flags, width or precision.
+        if (*f == 's') {
             ++f;
             const char* s = va_arg(ap, const char*);
             if (s == nullptr) return false;
@@ -145,14 +146,7 @@ bool format_known(Out& out, const char* f, va_list ap) {
             continue;
         }
         Conversion c;
-        for (;; ++f) {
-            if (*f == '-')
-                c.left = true;
-            else if (*f == '0')
-                c.zero = true;
-            else
-                break;
-        }
+        for (; *f == '-' || *f == '0'; ++f) (*f == '-' ? c.left : c.zero) = true;
         c.width = read_count(f);
         if (*f == '.') {
             ++f;
