@@ -420,11 +420,11 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
     const std::string path = with_forward_slashes(name);
     struct stat st;
     int fd = kept_append_fd(path, st);
-    std::string found = path;
     if (fd < 0) {
         // A file that is there as named is opened at once; otherwise the
-        // file of another case is found, or made.
+        // file of another case is found, or made. (No file is kept now.)
         const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+        std::string found = path;
         fd = ::open(path.c_str(), flags);
         if (fd < 0 && !path.empty() && may_differ_in_case(errno)) {
             found = resolve_missing(path);
@@ -435,7 +435,6 @@ bool append_to_file(const char* name, const void* bytes, std::size_t n) {
             ::close(fd);
             return false;
         }
-        forget_kept_append();
         kept_append() = KeptAppend{path, found, fd, st.st_dev, st.st_ino};
     }
     // Reserve the blocks first: on a full disk nothing is written at all.
