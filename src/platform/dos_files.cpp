@@ -45,7 +45,8 @@ struct DirectoryNames {
     struct timespec changed {};
     std::string names;  // each name followed by a NUL
     bool kept = false;
-    std::size_t reads = 0;  // of any directory's names
+    std::size_t reads = 0;             // of any directory's names
+    std::size_t tries_as_written = 0;  // of a file's name as written
 };
 
 // Made at the first look for a name of another case, not at start.
@@ -112,6 +113,23 @@ const char* kept_name(const std::string& names, const std::string& component) {
     return nullptr;
 }
 
+// Whether `component` is among the kept names as written.
+bool kept_as_written(const std::string& names, const std::string& component) {
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.c_str() + at;
+        if (component == name) return true;
+        at += std::strlen(name) + 1;
+    }
+    return false;
+}
+
+// Whether the kept names are those of `dir` as it is now (`st`, from a
+// look at it that found a directory).
+bool kept_names_current(const DirectoryNames& kept, const std::string& dir, const struct stat& st) {
+    return kept.kept && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
+           same_time(kept.modified, st.st_mtim) && same_time(kept.changed, st.st_ctim);
+}
+
 // Looks in `dir` for the entry whose name matches `component` without
 // regard to case and sets `found` to it (empty when there is none).
 // Returns false when the directory cannot be opened. The directory's
@@ -124,8 +142,7 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     struct stat st {};
     const bool known = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
     DirectoryNames& kept = directory_names();
-    if (known && kept.kept && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
-        same_time(kept.modified, st.st_mtim) && same_time(kept.changed, st.st_ctim)) {
+    if (known && kept_names_current(kept, dir, st)) {
         if (const char* name = kept_name(kept.names, component)) found = name;
         return true;
     }
@@ -242,6 +259,8 @@ void forget_directory_names() { directory_names() = DirectoryNames{}; }
 
 std::size_t directory_name_reads() { return directory_names().reads; }
 
+std::size_t names_tried_as_written() { return directory_names().tries_as_written; }
+
 std::string dos_resolve(const char* name) {
     std::string path = with_forward_slashes(name);
     if (path.empty() || exists(path)) return path;
@@ -277,13 +296,49 @@ int open_regular(const std::string& path, int flags, struct stat& st) {
     return fd;
 }
 
+// What the kept names tell of `path` (with '/' separators) before it is
+// tried as written: nothing (kUnknown: not a name of the directory whose
+// names are kept, there as written, or the directory has changed since),
+// or, the directory unchanged, that no file of the name is there in any
+// case (kNone) or only one of another case, `other` (kOtherCase). A board
+// whose names are in lower case finds each of its files this way with one
+// look at the directory, not a try of the name as written first.
+enum class KeptAnswer { kUnknown, kNone, kOtherCase };
+
+KeptAnswer ask_kept_names(const std::string& path, std::string& other) {
+    const DirectoryNames& kept = directory_names();
+    if (!kept.kept) return KeptAnswer::kUnknown;
+    const std::size_t last_slash = path.rfind('/');
+    const std::size_t name_at = last_slash == std::string::npos ? 0 : last_slash + 1;
+    if (path.compare(0, name_at, kept.dir) != 0 || kept.dir.size() != name_at) return KeptAnswer::kUnknown;
+    const std::string last = path.substr(name_at);
+    if (last.empty() || last == "." || last == ".." || kept_as_written(kept.names, last))
+        return KeptAnswer::kUnknown;
+    struct stat st {};
+    if (::stat(kept.dir.empty() ? "." : kept.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !kept_names_current(kept, kept.dir, st))
+        return KeptAnswer::kUnknown;
+    const char* name = kept_name(kept.names, last);
+    if (name == nullptr) return KeptAnswer::kNone;
+    other = kept.dir + name;
+    return KeptAnswer::kOtherCase;
+}
+
 // Calls `attempt` (-1 with errno set when it finds nothing) with the path
 // of `name` as written first; only when nothing is there is the name looked
 // for in the way DOS would find it, and `attempt` called again with what
-// that finds.
+// that finds. Kept names that show the name not there as written spare the
+// first try.
 template <typename Attempt>
 int as_dos_finds(const char* name, Attempt attempt) {
     const std::string path = with_forward_slashes(name);
+    std::string other;
+    switch (ask_kept_names(path, other)) {
+        case KeptAnswer::kNone: errno = ENOENT; return -1;
+        case KeptAnswer::kOtherCase: return attempt(other);
+        case KeptAnswer::kUnknown: break;
+    }
+    ++directory_names().tries_as_written;
     int r = attempt(path);
     if (r < 0 && !path.empty() && may_differ_in_case(errno)) {
         // A name that finds nothing of another case is not tried again.

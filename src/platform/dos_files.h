@@ -28,6 +28,11 @@ void forget_directory_names();
 // forgotten (a directory whose names are kept is not read again).
 std::size_t directory_name_reads();
 
+// How many times a file to be read or looked at has been tried by its name
+// as written since the names were last forgotten (kept names that show it
+// is not there so spare the try).
+std::size_t names_tried_as_written();
+
 // `dir` followed by `name` with exactly one separator between them. An
 // empty `dir` gives `name` alone.
 std::string dos_join(const char* dir, const char* name);

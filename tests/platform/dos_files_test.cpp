@@ -158,6 +158,60 @@ TEST(DosFiles, NamesAreKeptOnceTheDirectoryIsAStepOld) {
     forget_directory_names();
 }
 
+// A name that kept names show is not there as written is found through
+// them with one look at the directory, without a try of the name as
+// written; a name kept as written is tried as written; every change to the
+// directory is still seen.
+TEST(DosFiles, KeptNamesSpareTheTryOfANameNotThereAsWritten) {
+    test::FakePlatform fake;
+    test::TempDir dir;
+    forget_directory_names();
+    dir.write("net/dead.net", "lower");
+    dir.write("net/CALLOUT.NET", "c");
+    dir.write("other/x", "x");
+    settle("net", fake);
+    char line[8];
+    {
+        ReadFile first("net/DEAD.NET");  // tried as written, then its names read
+        ASSERT_TRUE(first.is_open());
+    }
+    EXPECT_EQ(names_tried_as_written(), 1u);
+    const struct {
+        const char* name;
+        long length;         // regular_file_length
+        std::size_t tries;   // names tried as written after it
+    } looks[] = {
+        {"net/DEAD.NET", 5, 1},     // another case, from the kept names
+        {"net/CONTACT.NET", -1, 1}, // in no case
+        {"net/Dead.Net", 5, 1},
+        {"net/CALLOUT.NET", 1, 2},  // kept as written: tried so
+        {"other/X", 1, 3},          // another directory
+    };
+    for (const auto& look : looks) {
+        EXPECT_EQ(regular_file_length(look.name), look.length) << look.name;
+        EXPECT_EQ(names_tried_as_written(), look.tries) << look.name;
+    }
+    EXPECT_EQ(directory_name_reads(), 2u);  // net, then other
+
+    // Each change is seen: a file made as written beside the other case, a
+    // name made, a file removed.
+    settle("net", fake);
+    EXPECT_EQ(regular_file_length("net/CONTACT.NET"), -1);
+    dir.write("net/CONTACT.NET", "made");
+    EXPECT_EQ(regular_file_length("net/CONTACT.NET"), 4);
+    settle("net", fake);
+    EXPECT_EQ(regular_file_length("net/DEAD.NET"), 5);
+    dir.write("net/DEAD.NET", "UPPER!");
+    ReadFile upper("net/DEAD.NET");
+    ASSERT_TRUE(upper.read_line(line, 7));
+    EXPECT_STREQ(line, "UPPER!");
+    settle("net", fake);
+    EXPECT_EQ(regular_file_length("net/Callout.net"), 1);
+    ASSERT_EQ(::unlink("net/CALLOUT.NET"), 0);
+    EXPECT_EQ(regular_file_length("net/Callout.net"), -1);
+    forget_directory_names();
+}
+
 // A directory of many entries is read in several pieces: a name is found
 // in any of them, and one that is not there is looked for in all.
 TEST(DosFiles, NamesResolveInALargeDirectory) {
