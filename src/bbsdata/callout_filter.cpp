@@ -23,13 +23,6 @@ bool filter_can_pass(std::size_t length, std::size_t pos) { return length >= 73 
 
 namespace {
 
-// The mark of a number's digits (one to seven of them, the first one lowest
-// in `digits`, nothing above the last): 16 bits, the index of its bit in a
-// CalloutScan's filter_marks.
-std::uint32_t digits_mark(std::uint64_t digits) {
-    return static_cast<std::uint32_t>((digits * 0x9E3779B97F4A7C15u) >> 48);
-}
-
 void set_bit(std::uint64_t* bits, std::uint32_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
 bool bit(const std::uint64_t* bits, std::uint32_t i) { return ((bits[i >> 6] >> (i & 63)) & 1) != 0; }
 
@@ -172,25 +165,29 @@ void build_buckets(CalloutScan& scan, std::vector<NumberText>& numbers) {
 
 // The filter of the wanted nodes' numbers as written plainly: one to five
 // digits, the first 1 to 9, each number that stands for the node (a number
-// is taken in its low 16 bits, so 4464 and 70000 are one node). Its
-// prefixes hold a 1 for each key (prefix_key) of the three bytes that may
-// follow an '@': the keys a wanted number may start with, whatever follows
-// a number of one or two digits, and every key whose first byte is not a
-// digit 1 to 9 (a form the filter does not know). Its marks hold a bit for
-// the mark of each number. Sets of many nodes are read exactly, without a
-// filter.
+// is taken in its low 16 bits, so 4464 and 70000 are one node). For the
+// 16-byte vectors' pass its prefixes hold a 1 for each key (prefix_key) of
+// the three bytes that may follow an '@': the keys a wanted number may
+// start with, whatever follows a number of one or two digits, and every
+// key whose first byte is not a digit 1 to 9 (a form the filter does not
+// know); the wider passes take buckets instead. Sets of many nodes are read
+// exactly, without a filter.
 void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
     scan.filter_built = true;
     if (wanted.size() > 4096) return;
-    // Every key at first, but those whose first byte is a digit 1 to 9
-    // (keys 0x31 to 0x39 of each 256, bits 49 to 57 of every fourth word).
-    scan.filter_prefixes.resize(1024);
-    std::uint64_t* prefixes = scan.filter_prefixes.data();
-    for (std::size_t word = 0; word < 1024; word += 4) {
-        prefixes[word] = ~(std::uint64_t{0x1FF} << ('1' & 63));
-        prefixes[word + 1] = prefixes[word + 2] = prefixes[word + 3] = ~std::uint64_t{0};
+    scan.filter_wanted = &wanted;
+    const bool wide = scan.pass == CalloutPass::kAvx2 || scan.pass == CalloutPass::kAvx512;
+    std::uint64_t* prefixes = nullptr;
+    if (!wide) {
+        // Every key at first, but those whose first byte is a digit 1 to 9
+        // (keys 0x31 to 0x39 of each 256, bits 49 to 57 of every fourth word).
+        scan.filter_prefixes.resize(1024);
+        prefixes = scan.filter_prefixes.data();
+        for (std::size_t word = 0; word < 1024; word += 4) {
+            prefixes[word] = ~(std::uint64_t{0x1FF} << ('1' & 63));
+            prefixes[word + 1] = prefixes[word + 2] = prefixes[word + 3] = ~std::uint64_t{0};
+        }
     }
-    scan.filter_marks.assign(1024, 0);
     std::vector<NumberText> numbers;
     numbers.reserve(wanted.size() * 2);
     wanted.for_each([&](std::uint16_t node) {
@@ -203,14 +200,10 @@ void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
                 backwards[n++] = rest % 10;
                 rest /= 10;
             } while (rest != 0);
-            std::uint64_t digits = 0;  // the first digit lowest, each its value
             NumberText text = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint32_t digit = backwards[n - 1 - i];
-                digits |= std::uint64_t{digit} << (8 * i);
-                text |= std::uint64_t{'0' + digit} << (56 - 8 * i);
-            }
-            set_bit(scan.filter_marks.data(), digits_mark(digits));
+            for (std::size_t i = 0; i < n; ++i) text |= std::uint64_t{'0' + backwards[n - 1 - i]} << (56 - 8 * i);
+            numbers.push_back(text);
+            if (prefixes == nullptr) continue;
             const std::uint32_t first = '0' + backwards[n - 1];
             const std::uint32_t second = n >= 2 ? backwards[n - 2] : 0;
             const std::uint32_t third = n >= 3 ? backwards[n - 3] : 0;
@@ -220,26 +213,20 @@ void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
             for (std::uint32_t i = 0; i < seconds; ++i)
                 for (std::uint32_t j = 0; j < thirds; ++j)
                     set_bit(prefixes, first | ((second + i) << 8) | ((third + j) << 12));
-            numbers.push_back(text);
         }
     });
     // Only the wide vectors' passes look at the buckets.
-    if (scan.pass == CalloutPass::kAvx2 || scan.pass == CalloutPass::kAvx512) build_buckets(scan, numbers);
+    if (wide) build_buckets(scan, numbers);
 }
 
 namespace {
 
-// Whether the number after an '@' at text[at] may stand for a wanted node:
-// its form is not the plain one the filter knows (no digits, a first digit
-// 0, six digits or more), or its first three bytes and its mark are in the
-// filter.
-bool closer_look(const std::uint8_t* text, std::size_t at, const CalloutScan& scan) {
-    if (!is_digit(text[at + 1]) || text[at + 1] == '0') return true;
-    const DigitWord d = digit_word(text, at + 1);
-    if ((d.not_digit & 0x0000808080808080u) == 0) return true;
-    if (!bit(scan.filter_prefixes.data(), prefix_key(text, at + 1))) return false;
-    const std::uint64_t below = (d.not_digit ^ (d.not_digit - 1)) >> 8;  // the bytes before the first non-digit
-    return bit(scan.filter_marks.data(), digits_mark(d.values & below));
+// Whether the number after an '@' at text[at] (with its eight bytes after
+// it within the text) may stand for a wanted node: it is not in its plain
+// form (which the scan then reads exactly), or its node is wanted.
+bool closer_look(const std::uint8_t* text, std::size_t length, std::size_t at, const CalloutScan& scan) {
+    std::uint16_t node = 0;
+    return !plain_node_number(text, length, at + 1, node) || scan.filter_wanted->has(node);
 }
 
 // The end of a block of 64 bytes from text[pos], given its '@' bytes, those
@@ -248,10 +235,11 @@ bool closer_look(const std::uint8_t* text, std::size_t at, const CalloutScan& sc
 // through stop the pass, and so does the quote; the others are counted in
 // `passed`. Returns whether the pass stops here, and then `stopped` is
 // where.
-__attribute__((always_inline)) inline bool stops_in_block(const std::uint8_t* text, std::size_t pos,
-                                                          const CalloutScan& scan, std::uint64_t ats,
-                                                          std::uint64_t open, std::uint64_t quotes,
-                                                          std::size_t& passed, std::size_t& stopped) {
+__attribute__((always_inline)) inline bool stops_in_block(const std::uint8_t* text, std::size_t length,
+                                                          std::size_t pos, const CalloutScan& scan,
+                                                          std::uint64_t ats, std::uint64_t open,
+                                                          std::uint64_t quotes, std::size_t& passed,
+                                                          std::size_t& stopped) {
     if (quotes != 0) {
         const std::uint64_t before = (quotes & (0 - quotes)) - 1;
         ats &= before;
@@ -259,7 +247,7 @@ __attribute__((always_inline)) inline bool stops_in_block(const std::uint8_t* te
     }
     for (; open != 0; open &= open - 1) {
         const std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(open));
-        if (closer_look(text, at, scan)) {
+        if (closer_look(text, length, at, scan)) {
             passed += static_cast<std::size_t>(std::popcount(ats & ((open & (0 - open)) - 1)));
             stopped = at;
             return true;
@@ -317,7 +305,8 @@ std::size_t pass_sse2(const std::uint8_t* text, std::size_t length, std::size_t 
         if (quotes != 0) ats &= (quotes & (0 - quotes)) - 1;
         for (; ats != 0; ats &= ats - 1) {
             const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctzll(ats));
-            if ((bit(prefixes, prefix_key(text, at + 1)) || is_digit(text[at + 6])) && closer_look(text, at, scan))
+            if ((bit(prefixes, prefix_key(text, at + 1)) || is_digit(text[at + 6])) &&
+                closer_look(text, length, at, scan))
                 return end_pass(scan, passed, at);
             ++passed;
         }
@@ -387,7 +376,7 @@ VANE_AVX2 std::size_t pass_avx2(const std::uint8_t* text, std::size_t length, st
         std::uint32_t ats_low = 0, ats_high = 0, quotes_low = 0, quotes_high = 0;
         const std::uint32_t open_low = look32(text, pos, places, ats_low, quotes_low);
         const std::uint32_t open_high = look32(text, pos + 32, places, ats_high, quotes_high);
-        if (stops_in_block(text, pos, scan, ats_low | (std::uint64_t{ats_high} << 32),
+        if (stops_in_block(text, length, pos, scan, ats_low | (std::uint64_t{ats_high} << 32),
                            open_low | (std::uint64_t{open_high} << 32),
                            quotes_low | (std::uint64_t{quotes_high} << 32), passed, stopped))
             return end_pass(scan, passed, stopped);
@@ -492,7 +481,7 @@ VANE_AVX512 std::size_t pass_avx512(const std::uint8_t* text, std::size_t length
         // A bucket of wanted numbers met, or five digits and a sixth.
         const std::uint64_t met = _mm512_test_epi8_mask(buckets, lookup64(sixth_bytes, sixth));
         const std::uint64_t open = ats & (met | ~first_plain);
-        if (stops_in_block(text, pos, scan, ats, open, quotes, passed, stopped))
+        if (stops_in_block(text, length, pos, scan, ats, open, quotes, passed, stopped))
             return end_pass(scan, passed, stopped);
     }
     return end_pass(scan, passed, pos);

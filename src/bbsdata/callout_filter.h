@@ -32,6 +32,24 @@ inline DigitWord digit_word(const std::uint8_t* text, std::size_t at) {
     return {t, (t | (t + 0x7676767676767676u)) & 0x8080808080808080u};
 }
 
+// The node number right after an '@' at text[at - 1], in its plain form:
+// one to seven digits and then, within the text, a byte that is not one.
+// Returns false for any other form, which read_decimal then reads. The
+// digits are combined in three multiplications.
+inline bool plain_node_number(const std::uint8_t* text, std::size_t length, std::size_t at, std::uint16_t& node) {
+    if (length < 8 || at > length - 8) return false;
+    const DigitWord d = digit_word(text, at);
+    if (d.not_digit == 0) return false;
+    const unsigned digits = static_cast<unsigned>(__builtin_ctzll(d.not_digit)) >> 3;
+    if (digits == 0) return false;
+    std::uint64_t t = d.values << (8 * (8 - digits));  // leading zeros in the low bytes
+    t = ((t & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+    t = ((t & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    t = ((t & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+    node = static_cast<std::uint16_t>(t);
+    return true;
+}
+
 // Whether the text from `pos` to `length` holds a block of 64 bytes that
 // the filtered passes take (with the eight bytes after it); a shorter text
 // is read a byte at a time, without building a filter.

@@ -42,24 +42,6 @@ long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos,
     return magnitude == 0 ? 0 : -static_cast<long>(magnitude - 1) - 1;
 }
 
-// The node number right after an '@' at text[at - 1], in its plain form:
-// one to seven digits and then, within the text, a byte that is not one.
-// Returns false for any other form, which read_decimal then reads. The
-// digits are combined in three multiplications.
-bool plain_node_number(const std::uint8_t* text, std::size_t length, std::size_t at, std::uint16_t& node) {
-    if (length < 8 || at > length - 8) return false;
-    const DigitWord d = digit_word(text, at);
-    if (d.not_digit == 0) return false;
-    const unsigned digits = static_cast<unsigned>(__builtin_ctzll(d.not_digit)) >> 3;
-    if (digits == 0) return false;
-    std::uint64_t t = d.values << (8 * (8 - digits));  // leading zeros in the low bytes
-    t = ((t & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
-    t = ((t & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-    t = ((t & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-    node = static_cast<std::uint16_t>(t);
-    return true;
-}
-
 // Passes over the entries of nodes that are not wanted, from `pos`: only
 // '@' and '"' matter there (the other tokens set fields of an entry that is
 // not kept). Stops at a quote, at an '@' whose number is not in its plain
@@ -78,7 +60,7 @@ std::size_t pass_unwanted(const std::uint8_t* text, std::size_t length, std::siz
         // Building the filter costs more than reading a few entries a byte
         // at a time, as a text too short for a block is read.
         if (!scan.filter_built && filter_can_pass(length, pos)) build_callout_filter(scan, wanted);
-        if (!scan.filter_prefixes.empty()) {
+        if (scan.filter_wanted != nullptr) {
             pos = pass_filtered(text, length, pos, scan);
             if (pos < length && (text[pos] == '"' || text[pos] == '@')) return pos;
         }

@@ -35,13 +35,14 @@ struct CalloutScan {
     bool keeping = false;  // the entry being read is wanted
     CalloutEntry entry;    // the entry being read
     // The filter of the wanted nodes' numbers, built on the first use of
-    // the scan (both lists empty for sets too large to filter): a bit for
-    // each key of the bytes that may follow an '@', a bit for each mark a
-    // wanted node's number may have, and for each of the five digit places
-    // a bit of its buckets for each low half of a byte (16) and for each
-    // low six bits of one (64).
+    // the scan: the set it filters (null without a filter, as for sets too
+    // large to filter; the set outlives the scan), for the 16-byte vectors'
+    // pass a bit for each key of the bytes that may follow an '@', and for
+    // the wider ones, for each of the five digit places, a bit of its
+    // buckets for each low half of a byte (16) and for each low six bits of
+    // one (64).
+    const NodeSet* filter_wanted = nullptr;
     std::vector<std::uint64_t> filter_prefixes;
-    std::vector<std::uint64_t> filter_marks;
     std::uint8_t filter_nibbles[5][16] = {};
     std::uint8_t filter_bytes[5][64] = {};
     bool filter_built = false;
