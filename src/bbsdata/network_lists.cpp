@@ -97,8 +97,13 @@ private:
 // The entries kept by a scan, in file order, made one per node (the last
 // in the file) and ordered by node number.
 void one_per_node(std::vector<CalloutEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const CalloutEntry& a, const CalloutEntry& b) { return a.callout_node < b.callout_node; });
+    const auto by_node = [](const CalloutEntry& a, const CalloutEntry& b) {
+        return a.callout_node < b.callout_node;
+    };
+    // A file in the order of its nodes, as most are, needs no sorting (nor
+    // the sort's memory).
+    if (!std::is_sorted(entries.begin(), entries.end(), by_node))
+        std::stable_sort(entries.begin(), entries.end(), by_node);
     std::size_t out = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i + 1 < entries.size() && entries[i + 1].callout_node == entries[i].callout_node) continue;
@@ -276,20 +281,32 @@ Ending load_callout_list(const NodeSet& wanted) {
     try {
         CalloutScan scan;
         std::vector<CalloutEntry> found;
+        found.reserve(fresh_nodes.size());  // an entry for each, as most files have
         CalloutRead read = read_callout(fresh, scan, found, length);
         if (read == CalloutRead::kMissing) return kGoOn;
         if (read == CalloutRead::kTooLong) return no_memory_for_list(INT32_MAX);
-        std::vector<CalloutEntry> merged;
-        merged.reserve(net->callout.size() + found.size());
-        std::merge(net->callout.begin(), net->callout.end(), found.begin(), found.end(),
-                   std::back_inserter(merged),
-                   [](const CalloutEntry& a, const CalloutEntry& b) { return a.callout_node < b.callout_node; });
-        net->callout = std::move(merged);
-        std::vector<std::uint16_t> all;
-        all.reserve(looked_up.size() + fresh_nodes.size());
-        std::merge(looked_up.begin(), looked_up.end(), fresh_nodes.begin(), fresh_nodes.end(),
-                   std::back_inserter(all));
-        net->callout_looked_up = std::move(all);
+        if (net->callout.empty()) {
+            // The list holds no more than twice the room of its entries,
+            // however many entries of the same nodes the file held.
+            if (found.capacity() > 2 * found.size()) found.shrink_to_fit();
+            net->callout = std::move(found);
+        } else {
+            std::vector<CalloutEntry> merged;
+            merged.reserve(net->callout.size() + found.size());
+            std::merge(
+                net->callout.begin(), net->callout.end(), found.begin(), found.end(), std::back_inserter(merged),
+                [](const CalloutEntry& a, const CalloutEntry& b) { return a.callout_node < b.callout_node; });
+            net->callout = std::move(merged);
+        }
+        if (looked_up.empty()) {
+            net->callout_looked_up = std::move(fresh_nodes);
+        } else {
+            std::vector<std::uint16_t> all;
+            all.reserve(looked_up.size() + fresh_nodes.size());
+            std::merge(looked_up.begin(), looked_up.end(), fresh_nodes.begin(), fresh_nodes.end(),
+                       std::back_inserter(all));
+            net->callout_looked_up = std::move(all);
+        }
     } catch (const std::bad_alloc&) {
         return no_memory_for_list(message_count(length + 512));
     }

@@ -50,26 +50,31 @@ void show_pending_row(const NetworkEntry& net, const ContactRecord& contact, con
 // CONTACT.NET's order; sets `wrote` when any was written. Only the nodes
 // with mail pending are looked up in CALLOUT.NET.
 Ending show_pending_rows(NetworkEntry& net, bool several, bool& wrote) {
-    NodeSet nodes;
-    std::vector<ContactRecord> rows;
-    bool all_rows_kept = true;
-    if (Ending e = for_each_pending_contact(net, [&](const ContactRecord& contact) {
-            nodes.add(static_cast<std::uint16_t>(contact.contact_node()));
-            if (rows.size() < kMaxRowsKept)
-                rows.push_back(contact);
+    struct Pending {
+        NodeSet nodes;
+        std::vector<ContactRecord> rows;
+        bool all_rows_kept = true;
+    } pending;
+    pending.rows.reserve(64);
+    // One reference taken, so that the visit is held within the function
+    // object, not in memory of its own.
+    if (Ending e = for_each_pending_contact(net, [&pending](const ContactRecord& contact) {
+            pending.nodes.add(static_cast<std::uint16_t>(contact.contact_node()));
+            if (pending.rows.size() < kMaxRowsKept)
+                pending.rows.push_back(contact);
             else
-                all_rows_kept = false;
+                pending.all_rows_kept = false;
         }))
         return e;
-    if (nodes.empty()) return kGoOn;
-    if (Ending e = load_callout_list(nodes)) return e;
+    if (pending.nodes.empty()) return kGoOn;
+    if (Ending e = load_callout_list(pending.nodes)) return e;
     // Every row is marked by the one time, read once.
     const LocalTime now = local_now();
-    if (!all_rows_kept) {
+    if (!pending.all_rows_kept) {
         return for_each_pending_contact(
             net, [&](const ContactRecord& contact) { show_pending_row(net, contact, now, several, wrote); });
     }
-    for (const ContactRecord& contact : rows) show_pending_row(net, contact, now, several, wrote);
+    for (const ContactRecord& contact : pending.rows) show_pending_row(net, contact, now, several, wrote);
     return kGoOn;
 }
 
