@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,17 +29,17 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The names in the directory looked through last, kept while it is the
-// same directory, unchanged: its device, inode, modification and change
-// times are those it had when its names were read, and both times were
-// then at least a step of the file system's clock old. (A directory's times
-// change with each name made, removed or renamed in it, but only in steps
-// of that clock: a change in the same step as the last one could leave them
-// as they were, and one after a reading that came a whole step after the
-// last change cannot.) Every file of a board whose names are in lower case
-// is looked for here, and a look at the directory's times costs a fifth of
+// The names of a directory looked through, kept while it is the same
+// directory, unchanged: its device, inode, modification and change times
+// are those it had when its names were read, and both times were then at
+// least a step of the file system's clock old. (A directory's times change
+// with each name made, removed or renamed in it, but only in steps of that
+// clock: a change in the same step as the last one could leave them as
+// they were, and one after a reading that came a whole step after the last
+// change cannot.) Every file of a board whose names are in lower case is
+// looked for here, and a look at the directory's times costs a fifth of
 // reading its names.
-struct DirectoryNames {
+struct KeptDirectory {
     std::string dir;
     dev_t device = 0;
     ino_t inode = 0;
@@ -45,6 +47,16 @@ struct DirectoryNames {
     struct timespec changed {};
     std::string names;  // each name followed by a NUL
     bool kept = false;
+    std::uint64_t used = 0;  // the look it was last looked through at
+};
+
+// The directories looked through last, a few of them (a board's files lie
+// in its data, text and network directories, and a screen goes from one
+// to the next and back), the one looked through longest ago giving way.
+struct DirectoryNames {
+    static constexpr std::size_t kKept = 4;
+    KeptDirectory kept[kKept];
+    std::uint64_t looks = 0;
     std::size_t reads = 0;             // of any directory's names
     std::size_t tries_as_written = 0;  // of a file's name as written
 };
@@ -53,6 +65,24 @@ struct DirectoryNames {
 DirectoryNames& directory_names() {
     static DirectoryNames names;
     return names;
+}
+
+// The kept names of `dir`, or nullptr.
+KeptDirectory* kept_directory(DirectoryNames& all, std::string_view dir) {
+    for (KeptDirectory& k : all.kept)
+        if (k.kept && k.dir == dir) return &k;
+    return nullptr;
+}
+
+// Where the names of a directory not kept yet go: a free place, else the
+// one looked through longest ago.
+KeptDirectory& place_for_names(DirectoryNames& all) {
+    KeptDirectory* oldest = &all.kept[0];
+    for (KeptDirectory& k : all.kept) {
+        if (!k.kept) return k;
+        if (k.used < oldest->used) oldest = &k;
+    }
+    return *oldest;
 }
 
 // The step of a file system's clock: 3 seconds for any (FAT's is 2, and a
@@ -125,8 +155,8 @@ bool kept_as_written(const std::string& names, const std::string& component) {
 
 // Whether the kept names are those of `dir` as it is now (`st`, from a
 // look at it that found a directory).
-bool kept_names_current(const DirectoryNames& kept, const std::string& dir, const struct stat& st) {
-    return kept.kept && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
+bool kept_names_current(const KeptDirectory& kept, const struct stat& st) {
+    return kept.kept && kept.device == st.st_dev && kept.inode == st.st_ino &&
            same_time(kept.modified, st.st_mtim) && same_time(kept.changed, st.st_ctim);
 }
 
@@ -141,14 +171,19 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     const char* const path = dir.empty() ? "." : dir.c_str();
     struct stat st {};
     const bool known = ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-    DirectoryNames& kept = directory_names();
-    if (known && kept_names_current(kept, dir, st)) {
-        if (const char* name = kept_name(kept.names, component)) found = name;
-        return true;
+    DirectoryNames& all = directory_names();
+    KeptDirectory* was_kept = kept_directory(all, dir);
+    if (was_kept != nullptr) {
+        if (known && kept_names_current(*was_kept, st)) {
+            was_kept->used = ++all.looks;
+            if (const char* name = kept_name(was_kept->names, component)) found = name;
+            return true;
+        }
+        was_kept->kept = false;  // the directory has changed
     }
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    ++kept.reads;
+    ++all.reads;
     // Names are kept only of a directory whose times say it has settled
     // and whose names all fit.
     bool keep = known && settled(st, fd);
@@ -189,6 +224,7 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
     }
     ::close(fd);
     if (keep) {
+        KeptDirectory& kept = place_for_names(all);
         kept.dir = dir;
         kept.device = st.st_dev;
         kept.inode = st.st_ino;
@@ -196,6 +232,7 @@ bool find_case_insensitive(const std::string& dir, const std::string& component,
         kept.changed = st.st_ctim;
         kept.names = std::move(names);
         kept.kept = true;
+        kept.used = ++all.looks;
     }
     return true;
 }
@@ -306,21 +343,22 @@ int open_regular(const std::string& path, int flags, struct stat& st) {
 enum class KeptAnswer { kUnknown, kNone, kOtherCase };
 
 KeptAnswer ask_kept_names(const std::string& path, std::string& other) {
-    const DirectoryNames& kept = directory_names();
-    if (!kept.kept) return KeptAnswer::kUnknown;
+    DirectoryNames& all = directory_names();
     const std::size_t last_slash = path.rfind('/');
     const std::size_t name_at = last_slash == std::string::npos ? 0 : last_slash + 1;
-    if (path.compare(0, name_at, kept.dir) != 0 || kept.dir.size() != name_at) return KeptAnswer::kUnknown;
+    KeptDirectory* kept = kept_directory(all, std::string_view(path).substr(0, name_at));
+    if (kept == nullptr) return KeptAnswer::kUnknown;
     const std::string last = path.substr(name_at);
-    if (last.empty() || last == "." || last == ".." || kept_as_written(kept.names, last))
+    if (last.empty() || last == "." || last == ".." || kept_as_written(kept->names, last))
         return KeptAnswer::kUnknown;
     struct stat st {};
-    if (::stat(kept.dir.empty() ? "." : kept.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        !kept_names_current(kept, kept.dir, st))
+    if (::stat(kept->dir.empty() ? "." : kept->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !kept_names_current(*kept, st))
         return KeptAnswer::kUnknown;
-    const char* name = kept_name(kept.names, last);
+    kept->used = ++all.looks;
+    const char* name = kept_name(kept->names, last);
     if (name == nullptr) return KeptAnswer::kNone;
-    other = kept.dir + name;
+    other = kept->dir + name;
     return KeptAnswer::kOtherCase;
 }
 

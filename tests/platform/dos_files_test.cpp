@@ -212,6 +212,37 @@ TEST(DosFiles, KeptNamesSpareTheTryOfANameNotThereAsWritten) {
     forget_directory_names();
 }
 
+// The names of a few directories are kept at once, so that going from one
+// to another and back reads none again; a fifth takes the place of the
+// one looked through longest ago.
+TEST(DosFiles, NamesOfAFewDirectoriesAreKeptAtOnce) {
+    test::FakePlatform fake;
+    test::TempDir dir;
+    forget_directory_names();
+    const char* dirs[] = {"net1", "net2", "net3", "data", "gfiles"};
+    for (const char* d : dirs) {
+        dir.write(std::string(d) + "/dead.net", "d");
+        settle(d, fake);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(regular_file_length((std::string(dirs[i]) + "/DEAD.NET").c_str()), 1) << dirs[i];
+    EXPECT_EQ(directory_name_reads(), 4u);
+    EXPECT_EQ(names_tried_as_written(), 4u);  // the first look in each
+    // net1 was looked through longest ago: gfiles takes its place.
+    EXPECT_EQ(regular_file_length("gfiles/DEAD.NET"), 1);
+    EXPECT_EQ(regular_file_length("net2/DEAD.NET"), 1);
+    EXPECT_EQ(directory_name_reads(), 5u);
+    EXPECT_EQ(regular_file_length("net1/DEAD.NET"), 1);
+    EXPECT_EQ(directory_name_reads(), 6u);
+    // A change to one of them is seen while the others stay kept.
+    dir.write("net2/DEAD.NET", "upper");
+    EXPECT_EQ(regular_file_length("net2/DEAD.NET"), 5);
+    EXPECT_EQ(regular_file_length("net1/Dead.Net"), 1);
+    EXPECT_EQ(directory_name_reads(), 6u);
+    forget_directory_names();
+}
+
 // A directory of many entries is read in several pieces: a name is found
 // in any of them, and one that is not there is looked for in all.
 TEST(DosFiles, NamesResolveInALargeDirectory) {
