@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -55,7 +56,7 @@ struct KeptDirectory {
 // to the next and back), the one looked through longest ago giving way.
 struct DirectoryNames {
     static constexpr std::size_t kKept = 4;
-    KeptDirectory kept[kKept];
+    std::array<KeptDirectory, kKept> kept;
     std::uint64_t looks = 0;
     std::size_t reads = 0;             // of any directory's names
     std::size_t tries_as_written = 0;  // of a file's name as written
