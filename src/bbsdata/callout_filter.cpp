@@ -13,6 +13,11 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define VANE_WIDE_VECTORS 1
+// The wide vectors are used only where the processor has them: these
+// functions are built for them whatever the rest of the program is built
+// for, and called only after asking the processor.
+#define VANE_AVX2 __attribute__((target("avx2,popcnt,bmi")))
+#define VANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi")))
 #endif
 
 namespace vane {
@@ -60,21 +65,59 @@ struct DigitCounts {
 };
 constexpr DigitCounts kDigitCounts;
 
-// The bucket of each of the sorted `numbers`, in runs: for a few numbers,
-// the runs that let the fewest other numbers through (a bucket lets
-// through the numbers whose digit at each place is one of its numbers'
-// digits there, any past a number's end); for many, runs of equal length.
-std::vector<std::size_t> bucket_runs(const std::vector<NumberText>& numbers) {
-    constexpr std::size_t kMost = 32;  // more numbers are cut into equal runs
-    const std::size_t n = numbers.size();
-    std::vector<std::size_t> bucket_of(n, 0);
-    if (n > kMost) {
-        for (std::size_t i = 0; i < n; ++i) bucket_of[i] = i * kNumberBuckets / n;
-        return bucket_of;
+// A choice of the cut below is a key: its sum of counts above the place
+// its last bucket begins at (0: empty; i + 1: from number i).
+constexpr int kBeginBits = 6;
+
+// The least of `key` and the keys of a last bucket from number i up to
+// number j - 1, for each i from `from` up to j: `before[i]` the least sum
+// for the numbers before i, `to_j[i]` the count of that bucket.
+std::int32_t least_key(const std::int32_t* before, const std::int32_t* to_j, std::size_t from, std::size_t j,
+                       std::int32_t key) {
+    for (std::size_t i = from; i < j; ++i)
+        key = std::min(key, ((before[i] + to_j[i]) << kBeginBits) | static_cast<std::int32_t>(i + 1));
+    return key;
+}
+
+#if defined(VANE_WIDE_VECTORS)
+// The same, eight keys at a time (the cut's loop of keys is most of the
+// filter's making, some 2 us a visit of the network screen one at a time),
+// from i = 0: the keys from j on are left out, so `before` and `to_j` hold
+// (initialised) values up to j rounded up to eight.
+VANE_AVX2 std::int32_t least_key_avx2(const std::int32_t* before, const std::int32_t* to_j, std::size_t j,
+                                      std::int32_t key) {
+    __m256i least = _mm256_set1_epi32(key);
+    __m256i begin = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);  // i + 1 of each key
+    const __m256i last = _mm256_set1_epi32(static_cast<std::int32_t>(j));
+    for (std::size_t i = 0; i < j; i += 8) {
+        const __m256i sum = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(before + i)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to_j + i)));
+        const __m256i keys = _mm256_or_si256(_mm256_slli_epi32(sum, kBeginBits), begin);
+        const __m256i past = _mm256_cmpgt_epi32(begin, last);  // i + 1 > j: not a bucket before j
+        least = _mm256_min_epi32(least, _mm256_or_si256(keys, _mm256_srli_epi32(past, 1)));
+        begin = _mm256_add_epi32(begin, _mm256_set1_epi32(8));
     }
+    __m128i half = _mm_min_epi32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    half = _mm_min_epi32(half, _mm_shuffle_epi32(half, 0x4E));
+    half = _mm_min_epi32(half, _mm_shuffle_epi32(half, 0xB1));
+    return _mm_cvtsi128_si32(half);
+}
+#endif
+
+// More numbers than this are cut into equal runs.
+constexpr std::size_t kMostCut = 32;
+
+// through[j][i]: how many of the 100,000 strings of five digits a bucket of
+// the sorted `numbers` i to j lets through (a bucket lets through the
+// numbers whose digit at each place is one of its numbers' digits there,
+// any past a number's end: the product of the digits it lets through at
+// each place). Each row is made from its end, so that it is written in
+// order; the rest of `through` is left as it is.
+void bucket_counts(const std::vector<NumberText>& numbers, std::int32_t (&through)[kMostCut][kMostCut]) {
+    const std::size_t n = numbers.size();
     // The digits each number lets through at each place: its own, or any
     // past its end.
-    std::uint16_t digit_bits[kMost][5];
+    std::uint16_t digit_bits[kMostCut][5];
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t place = 0; place < 5; ++place) {
             const unsigned byte = text_byte(numbers[j], place);
@@ -82,43 +125,58 @@ std::vector<std::size_t> bucket_runs(const std::vector<NumberText>& numbers) {
                 byte != 0 ? static_cast<std::uint16_t>(1u << (byte - '0')) : std::uint16_t{0x3FF};
         }
     }
-    // through[j][i]: how many of the 100,000 strings of five digits a bucket
-    // of numbers i to j lets through (the product of the digits it lets
-    // through at each place).
-    std::int32_t through[kMost][kMost];
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
         unsigned d0 = 0, d1 = 0, d2 = 0, d3 = 0, d4 = 0;
-        for (std::size_t j = i; j < n; ++j) {
-            d0 |= digit_bits[j][0];
-            d1 |= digit_bits[j][1];
-            d2 |= digit_bits[j][2];
-            d3 |= digit_bits[j][3];
-            d4 |= digit_bits[j][4];
+        for (std::size_t i = j + 1; i-- > 0;) {
+            d0 |= digit_bits[i][0];
+            d1 |= digit_bits[i][1];
+            d2 |= digit_bits[i][2];
+            d3 |= digit_bits[i][3];
+            d4 |= digit_bits[i][4];
             through[j][i] = std::int32_t{kDigitCounts.of[d0]} * kDigitCounts.of[d1] *
                             (std::int32_t{kDigitCounts.of[d2]} * kDigitCounts.of[d3]) * kDigitCounts.of[d4];
         }
     }
+}
+
+// The bucket of each of the sorted `numbers`, in runs: for a few numbers,
+// the runs whose buckets let the fewest other numbers through (see
+// bucket_counts); for many, runs of equal length. With `eight_at_a_time`
+// (the processor has AVX2) the cut's keys are compared eight at a time.
+std::vector<std::size_t> bucket_runs(const std::vector<NumberText>& numbers, bool eight_at_a_time) {
+    const std::size_t n = numbers.size();
+    std::vector<std::size_t> bucket_of(n, 0);
+    if (n > kMostCut) {
+        for (std::size_t i = 0; i < n; ++i) bucket_of[i] = i * kNumberBuckets / n;
+        return bucket_of;
+    }
+    std::int32_t through[kMostCut][kMostCut] = {};
+    bucket_counts(numbers, through);
     // least[k][j]: the least sum of those counts for the first j numbers in
     // k buckets (at most 700,000), the last of them beginning at first[k][j]
     // (at j when it is empty, the first begin of the least sum otherwise).
     // Each choice is a key, the sum above the begin's place in that order,
     // so the least key is the choice. One bucket takes them all.
-    std::int32_t least[kNumberBuckets + 1][kMost + 1];
-    std::uint8_t first[kNumberBuckets + 1][kMost + 1];
+    std::int32_t least[kNumberBuckets + 1][kMostCut + 1] = {};
+    std::uint8_t first[kNumberBuckets + 1][kMostCut + 1];
     least[1][0] = 0;
     first[1][0] = 0;
     for (std::size_t j = 1; j <= n; ++j) {
         least[1][j] = through[j - 1][0];
         first[1][j] = 0;
     }
-    constexpr int kBeginBits = 6;  // 0: empty; i + 1: from number i
     for (std::size_t k = 2; k <= kNumberBuckets; ++k) {
         const std::int32_t* before = least[k - 1];
         for (std::size_t j = 0; j <= n; ++j) {
-            std::int32_t key = before[j] << kBeginBits;
+            const std::int32_t empty = before[j] << kBeginBits;
             const std::int32_t* to_j = j > 0 ? through[j - 1] : nullptr;
-            for (std::size_t i = 0; i < j; ++i)
-                key = std::min(key, ((before[i] + to_j[i]) << kBeginBits) | static_cast<std::int32_t>(i + 1));
+#if defined(VANE_WIDE_VECTORS)
+            const std::int32_t key =
+                eight_at_a_time ? least_key_avx2(before, to_j, j, empty) : least_key(before, to_j, 0, j, empty);
+#else
+            (void)eight_at_a_time;
+            const std::int32_t key = least_key(before, to_j, 0, j, empty);
+#endif
             least[k][j] = key >> kBeginBits;
             const std::int32_t begin = key & ((1 << kBeginBits) - 1);
             first[k][j] = static_cast<std::uint8_t>(begin == 0 ? j : static_cast<std::size_t>(begin - 1));
@@ -140,7 +198,7 @@ std::vector<std::size_t> bucket_runs(const std::vector<NumberText>& numbers) {
 // bucket, and five digits meet those of bucket 7.
 void build_buckets(CalloutScan& scan, std::vector<NumberText>& numbers) {
     std::sort(numbers.begin(), numbers.end());
-    const std::vector<std::size_t> bucket_of = bucket_runs(numbers);
+    const std::vector<std::size_t> bucket_of = bucket_runs(numbers, callout_pass_runs(CalloutPass::kAvx2));
     std::memset(scan.filter_nibbles, 0, sizeof scan.filter_nibbles);
     std::memset(scan.filter_bytes, 0, sizeof scan.filter_bytes);
     auto add = [&](std::size_t place, unsigned byte, std::uint8_t bucket) {
@@ -317,11 +375,6 @@ std::size_t pass_sse2(const std::uint8_t* text, std::size_t length, std::size_t 
 #endif
 
 #if defined(VANE_WIDE_VECTORS)
-// The wide vectors are used only where the processor has them: these
-// functions are built for them whatever the rest of the program is built
-// for, and called only after asking the processor.
-#define VANE_AVX2 __attribute__((target("avx2,popcnt,bmi")))
-#define VANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi")))
 
 VANE_AVX2 inline __m256i load32(const std::uint8_t* text, std::size_t at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
