@@ -279,12 +279,10 @@ void build_callout_filter(CalloutScan& scan, const NodeSet& wanted) {
 
 namespace {
 
-// Whether the number after an '@' at text[at] (with its eight bytes after
-// it within the text) may stand for a wanted node: it is not in its plain
-// form (which the scan then reads exactly), or its node is wanted.
+// Whether the entry of an '@' at text[at] (with its eight bytes after it
+// within the text) may be a wanted node's, as the exact reading sees it.
 bool closer_look(const std::uint8_t* text, std::size_t length, std::size_t at, const CalloutScan& scan) {
-    std::uint16_t node = 0;
-    return !plain_node_number(text, length, at + 1, node) || scan.filter_wanted->has(node);
+    return may_be_wanted(text, length, at, *scan.filter_wanted);
 }
 
 // The end of a block of 64 bytes from text[pos], given its '@' bytes, those
@@ -375,7 +373,6 @@ std::size_t pass_sse2(const std::uint8_t* text, std::size_t length, std::size_t 
 #endif
 
 #if defined(VANE_WIDE_VECTORS)
-
 VANE_AVX2 inline __m256i load32(const std::uint8_t* text, std::size_t at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
 }

@@ -50,6 +50,14 @@ inline bool plain_node_number(const std::uint8_t* text, std::size_t length, std:
     return true;
 }
 
+// Whether the entry of the '@' at text[at] may be one of `wanted`'s: its
+// number is not in its plain form (and is read exactly), or its node is
+// wanted.
+inline bool may_be_wanted(const std::uint8_t* text, std::size_t length, std::size_t at, const NodeSet& wanted) {
+    std::uint16_t node = 0;
+    return !plain_node_number(text, length, at + 1, node) || wanted.has(node);
+}
+
 // Whether the text from `pos` to `length` holds a block of 64 bytes that
 // the filtered passes take (with the eight bytes after it); a shorter text
 // is read a byte at a time, without building a filter.

@@ -50,8 +50,7 @@ long read_decimal(const std::uint8_t* text, std::size_t length, std::size_t pos,
 std::size_t pass_unwanted(const std::uint8_t* text, std::size_t length, std::size_t pos, CalloutScan& scan,
                           const NodeSet& wanted) {
     auto unwanted_entry = [&](std::size_t at) {
-        std::uint16_t node = 0;
-        if (!plain_node_number(text, length, at + 1, node) || wanted.has(node)) return false;
+        if (may_be_wanted(text, length, at, wanted)) return false;
         ++scan.count;
         scan.in_entry = true;
         return true;

@@ -134,24 +134,24 @@ bool settled(const struct stat& st, int fd) {
     return to_the_nanosecond && newest < now - kLocalStepMs && local_fine_times(fd);
 }
 
-// The kept name matching `component` without regard to case, or nullptr.
-const char* kept_name(const std::string& names, const std::string& component) {
+// The first kept name matching `component` without regard to case, or
+// nullptr. With `as_written`, the names are all looked at and it is set
+// when one of them is `component` as written.
+const char* kept_name(const std::string& names, const std::string& component, bool* as_written = nullptr) {
+    const char* first = nullptr;
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
-        if (::strcasecmp(name, component.c_str()) == 0) return name;
+        if (first == nullptr && ::strcasecmp(name, component.c_str()) == 0) {
+            first = name;
+            if (as_written == nullptr) return first;
+        }
+        if (as_written != nullptr && component == name) {
+            *as_written = true;
+            return first;
+        }
         at += std::strlen(name) + 1;
     }
-    return nullptr;
-}
-
-// Whether `component` is among the kept names as written.
-bool kept_as_written(const std::string& names, const std::string& component) {
-    for (std::size_t at = 0; at < names.size();) {
-        const char* name = names.c_str() + at;
-        if (component == name) return true;
-        at += std::strlen(name) + 1;
-    }
-    return false;
+    return first;
 }
 
 // Whether the kept names are those of `dir` as it is now (`st`, from a
@@ -350,14 +350,15 @@ KeptAnswer ask_kept_names(const std::string& path, std::string& other) {
     KeptDirectory* kept = kept_directory(all, std::string_view(path).substr(0, name_at));
     if (kept == nullptr) return KeptAnswer::kUnknown;
     const std::string last = path.substr(name_at);
-    if (last.empty() || last == "." || last == ".." || kept_as_written(kept->names, last))
-        return KeptAnswer::kUnknown;
+    if (last.empty() || last == "." || last == "..") return KeptAnswer::kUnknown;
+    bool as_written = false;
+    const char* name = kept_name(kept->names, last, &as_written);
+    if (as_written) return KeptAnswer::kUnknown;
     struct stat st {};
     if (::stat(kept->dir.empty() ? "." : kept->dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         !kept_names_current(*kept, st))
         return KeptAnswer::kUnknown;
     kept->used = ++all.looks;
-    const char* name = kept_name(kept->names, last);
     if (name == nullptr) return KeptAnswer::kNone;
     other = kept->dir + name;
     return KeptAnswer::kOtherCase;
