@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <string>
@@ -257,6 +258,22 @@ Ending visit_contacts(NetworkEntry& net, Take take, const std::function<void(con
     return kGoOn;
 }
 
+// Merges the ordered `more` into the ordered `list`; into an empty list
+// `more` is taken as it is, holding no more than twice the room of its
+// entries (however many entries of the same nodes a file held).
+template <typename T, typename Less>
+void merge_into(std::vector<T>& list, std::vector<T>&& more, Less less) {
+    if (list.empty()) {
+        if (more.capacity() > 2 * more.size()) more.shrink_to_fit();
+        list = std::move(more);
+        return;
+    }
+    std::vector<T> merged;
+    merged.reserve(list.size() + more.size());
+    std::merge(list.begin(), list.end(), more.begin(), more.end(), std::back_inserter(merged), less);
+    list = std::move(merged);
+}
+
 }  // namespace
 
 // The host's network files are only read, so they are opened read-only: a
@@ -285,28 +302,9 @@ Ending load_callout_list(const NodeSet& wanted) {
         CalloutRead read = read_callout(fresh, scan, found, length);
         if (read == CalloutRead::kMissing) return kGoOn;
         if (read == CalloutRead::kTooLong) return no_memory_for_list(INT32_MAX);
-        if (net->callout.empty()) {
-            // The list holds no more than twice the room of its entries,
-            // however many entries of the same nodes the file held.
-            if (found.capacity() > 2 * found.size()) found.shrink_to_fit();
-            net->callout = std::move(found);
-        } else {
-            std::vector<CalloutEntry> merged;
-            merged.reserve(net->callout.size() + found.size());
-            std::merge(
-                net->callout.begin(), net->callout.end(), found.begin(), found.end(), std::back_inserter(merged),
-                [](const CalloutEntry& a, const CalloutEntry& b) { return a.callout_node < b.callout_node; });
-            net->callout = std::move(merged);
-        }
-        if (looked_up.empty()) {
-            net->callout_looked_up = std::move(fresh_nodes);
-        } else {
-            std::vector<std::uint16_t> all;
-            all.reserve(looked_up.size() + fresh_nodes.size());
-            std::merge(looked_up.begin(), looked_up.end(), fresh_nodes.begin(), fresh_nodes.end(),
-                       std::back_inserter(all));
-            net->callout_looked_up = std::move(all);
-        }
+        merge_into(net->callout, std::move(found),
+                   [](const CalloutEntry& a, const CalloutEntry& b) { return a.callout_node < b.callout_node; });
+        merge_into(net->callout_looked_up, std::move(fresh_nodes), std::less<std::uint16_t>());
     } catch (const std::bad_alloc&) {
         return no_memory_for_list(message_count(length + 512));
     }
