@@ -70,11 +70,10 @@ constexpr DigitCounts kDigitCounts;
 constexpr int kBeginBits = 6;
 
 // The least of `key` and the keys of a last bucket from number i up to
-// number j - 1, for each i from `from` up to j: `before[i]` the least sum
-// for the numbers before i, `to_j[i]` the count of that bucket.
-std::int32_t least_key(const std::int32_t* before, const std::int32_t* to_j, std::size_t from, std::size_t j,
-                       std::int32_t key) {
-    for (std::size_t i = from; i < j; ++i)
+// number j - 1, for each i below j: `before[i]` the least sum for the
+// numbers before i, `to_j[i]` the count of that bucket.
+std::int32_t least_key(const std::int32_t* before, const std::int32_t* to_j, std::size_t j, std::int32_t key) {
+    for (std::size_t i = 0; i < j; ++i)
         key = std::min(key, ((before[i] + to_j[i]) << kBeginBits) | static_cast<std::int32_t>(i + 1));
     return key;
 }
@@ -172,10 +171,10 @@ std::vector<std::size_t> bucket_runs(const std::vector<NumberText>& numbers, boo
             const std::int32_t* to_j = j > 0 ? through[j - 1] : nullptr;
 #if defined(VANE_WIDE_VECTORS)
             const std::int32_t key =
-                eight_at_a_time ? least_key_avx2(before, to_j, j, empty) : least_key(before, to_j, 0, j, empty);
+                eight_at_a_time ? least_key_avx2(before, to_j, j, empty) : least_key(before, to_j, j, empty);
 #else
             (void)eight_at_a_time;
-            const std::int32_t key = least_key(before, to_j, 0, j, empty);
+            const std::int32_t key = least_key(before, to_j, j, empty);
 #endif
             least[k][j] = key >> kBeginBits;
             const std::int32_t begin = key & ((1 << kBeginBits) - 1);
